@@ -1,0 +1,86 @@
+// The run sequence and every prompt the player sees.
+#include "front/dialogue.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "front/console.h"
+#include "front/wait_key.h"
+#include "locate/locate.h"
+#include "update/loot_fix.h"
+
+namespace {
+
+const char banner[] = "Morvanthel 1.11 loot hotfix\n";
+const char found_prefix[] = "Morvanthel found at ";
+const char ask_folder[] = "Is this correct? (y/n) ";
+const char refuse_folder[] =
+    "Okay, aborting. Try running this with the same user profile as was used "
+    "for installing Morvanthel.";
+const char ask_backup[] =
+    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? "
+    "If not, continue anyway? (y/n) ";
+const char refuse_backup[] = "Okay, aborting.";
+const char database_relative[] = "export\\db\\static.db4";
+const char done[] = "All done.";
+static_assert(sizeof database_relative <= install_folder_reserve_bytes,
+              "the install folder must leave room for the database path");
+
+// How much of an answer line is thrown away after its first character.
+const long discard_limit = 2147483647;
+
+}  // namespace
+
+bool ask_yes_no(FILE *in)
+{
+    fflush(stdout);
+    int c;
+    do
+        c = getc(in);
+    while (c != EOF && isspace(c));
+    if (c == EOF)
+        return false;
+
+    for (long n = 0; n < discard_limit; n++) {
+        int rest = getc(in);
+        if (rest == EOF || rest == '\n')
+            break;
+    }
+    return c == 'y' || c == 'Y';
+}
+
+int run_hotfix(void)
+{
+    print_line(banner);
+
+    char *folder = locate_install_folder();
+    if (!folder)
+        return -1;
+
+    print_text(found_prefix);
+    print_text(folder);
+    print_line(".");
+
+    print_text(ask_folder);
+    if (!ask_yes_no(stdin)) {
+        print_line(refuse_folder);
+        free(folder);
+        return -1;
+    }
+    print_text(ask_backup);
+    if (!ask_yes_no(stdin)) {
+        print_line(refuse_backup);
+        free(folder);
+        return -1;
+    }
+
+    // locate_install_folder left room for the relative path.
+    char *database_path = strcat(folder, database_relative);
+    int status = apply_loot_fix(database_path);
+    if (status == 0)
+        print_line(done);
+    wait_for_key();
+    free(database_path);
+    return status;
+}

@@ -1,0 +1,15 @@
+// The loot-table rename in the game's static database.
+#ifndef HOTFIX_UPDATE_LOOT_FIX_H
+#define HOTFIX_UPDATE_LOOT_FIX_H
+
+// Opens the database at `database_path` (a Windows path), runs the rename
+// statement once per rename pair and closes it. Returns 0 when every call
+// gave its expected result, or -1 after printing the error line of the
+// first call that did not.
+int apply_loot_fix(const char *database_path);
+
+// Returns 0 when `result` equals `expected`; otherwise prints "Error ", the
+// result in decimal and `suffix`, then a line end, and returns -1.
+int check_result(int result, int expected, const char *suffix);
+
+#endif

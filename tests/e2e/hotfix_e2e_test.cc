@@ -1,0 +1,216 @@
+// The built program, run with piped answers over a throwaway Wine prefix:
+// whole transcripts, exit statuses and the rows afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/loot_db.h"
+#include "support/wine_game.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+const std::string banner = "Morvanthel 1.11 loot hotfix\n\n";
+const std::string not_found =
+    "Cannot find your Morvanthel installation. Try running this with the same user "
+    "profile as was used for installing Morvanthel.\n";
+const std::string ask_folder = "Is this correct? (y/n) ";
+const std::string ask_backup =
+    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
+    "continue anyway? (y/n) ";
+const std::string refuse_folder =
+    "Okay, aborting. Try running this with the same user profile as was used for "
+    "installing Morvanthel.\n";
+const std::string pause_prompt = "Press any key to continue . . . \n";
+
+std::string found(const std::string &folder)
+{
+    return "Morvanthel found at " + folder + ".\n";
+}
+
+// The key sections of a registry file as Wine writes them.
+std::string reg_file(const std::string &arch, const std::string &sections)
+{
+    return "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=" +
+           arch + "\n\n" + sections;
+}
+
+std::string user_key(const std::string &escaped_value)
+{
+    return "[Software\\\\VXN\\\\Morvanthel] 1797936535\n#time=1dd92020a6cb402\n"
+           "\"target_folder\"=" + escaped_value + "\n\n";
+}
+
+std::string uninstall_key(const std::string &view, const std::string &escaped_value)
+{
+    return "[Software\\\\" + view +
+           "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Morvanthel_is1] "
+           "1797936535\n#time=1dd92020a5c20ec\n\"InstallLocation\"=" + escaped_value + "\n\n";
+}
+
+struct run_result {
+    int status;
+    std::string out, err;
+};
+
+// Runs the tool in `prefix` with `input` as its standard input.
+run_result run_tool(const std::string &prefix, const std::string &input)
+{
+    temp_dir io;
+    write_file(io.path + "/in", input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open((io.path + "/in").c_str(), O_RDONLY);
+        int out = open((io.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open((io.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        execl(HOTFIX_BINARY, HOTFIX_BINARY, (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1000, read_file(io.path + "/out"),
+             read_file(io.path + "/err") };
+}
+
+struct game_prefix : wine_game {
+    void registry(const std::string &user_sections, const std::string &machine_sections,
+                  const std::string &arch = "win64")
+    {
+        write_file(prefix.path + "/user.reg", reg_file(arch, user_sections));
+        write_file(prefix.path + "/system.reg", reg_file(arch, machine_sections));
+    }
+};
+
+const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
+const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
+
+TEST(Hotfix, SuccessfulRunThroughTheUserKey)
+{
+    game_prefix game;
+    game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
+    create_loot_db(game.db, broken);
+    run_result r = run_tool(game.prefix.path, "y\ny\nx");
+    EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
+                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(game.db), fixed);
+}
+
+TEST(Hotfix, AnswersAndRefusals)
+{
+    const std::string asked_twice = banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup;
+    const struct {
+        const char *what;
+        std::string input, out;
+        int status;
+        bool fixes;
+    } cases[] = {
+        { "refused folder", "n\n", banner + found("C:\\Games\\Morvanthel\\") + ask_folder +
+          refuse_folder, 255, false },
+        { "refused backup", "y\nno\n", asked_twice + "Okay, aborting.\n", 255, false },
+        { "end of input at the first question", "", banner + found("C:\\Games\\Morvanthel\\") +
+          ask_folder + refuse_folder, 255, false },
+        { "end of input at the second question", "yes\n", asked_twice + "Okay, aborting.\n",
+          255, false },
+        { "empty lines keep waiting", "\n\n  \ny\n\n\t\nYes please\n", asked_twice +
+          "All done.\n" + pause_prompt, 0, true },
+        { "rest of a line is not the next answer", "nY\ny\n", banner +
+          found("C:\\Games\\Morvanthel\\") + ask_folder + refuse_folder, 255, false },
+        { "end of input at the final wait", "y\ny", asked_twice + "All done.\n" +
+          pause_prompt, 0, true },
+        { "binary bytes", std::string("\0\xff\n", 3), banner + found("C:\\Games\\Morvanthel\\") +
+          ask_folder + refuse_folder, 255, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_prefix game;
+        game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
+        create_loot_db(game.db, broken);
+        run_result r = run_tool(game.prefix.path, c.input);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(read_loot_names(game.db), c.fixes ? fixed : broken);
+    }
+}
+
+TEST(Hotfix, NoInstallationFound)
+{
+    const struct { const char *what; std::string user, machine, arch; } cases[] = {
+        { "no keys", "", "", "win64" },
+        { "64-bit view only", "", uninstall_key("", "\"C:\\\\Games\\\\Morvanthel\\\\\""), "win64" },
+        { "wrong type", "[Software\\\\VXN\\\\Morvanthel] 1\n\"target_folder\"=str(2):\"C:\\\\G\"\n",
+          "", "win64" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_prefix game;
+        game.registry(c.user, c.machine, c.arch);
+        run_result r = run_tool(game.prefix.path, "y\ny\n");
+        EXPECT_EQ(r.out, banner + not_found);
+        EXPECT_EQ(r.status, 255);
+    }
+    // No registry files at all.
+    game_prefix game;
+    EXPECT_EQ(run_tool(game.prefix.path, "y\ny\n").out, banner + not_found);
+}
+
+TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
+{
+    const struct { const char *what, *arch, *view; } cases[] = {
+        { "64-bit prefix", "win64", "Wow6432Node\\\\" },
+        { "32-bit prefix", "win32", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_prefix game;
+        game.registry("", uninstall_key(c.view, "\"C:\\\\Games\\\\Morvanthel\\\\\""), c.arch);
+        create_loot_db(game.db, broken);
+        run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+        EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
+                             "All done.\n" + pause_prompt);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_loot_names(game.db), fixed);
+    }
+}
+
+TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
+{
+    // Without a trailing backslash the relative path runs into the folder
+    // name, and no such file exists.
+    game_prefix game;
+    game.registry("", uninstall_key("Wow6432Node\\\\", "\"C:\\\\Games\\\\Morvanthel\""));
+    create_loot_db(game.db, broken);
+    run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+    EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel") + ask_folder + ask_backup +
+                         "Error 14 while opening the database.\n" + pause_prompt);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_loot_names(game.db), broken);
+    EXPECT_FALSE(path_exists(game.prefix.path + "/drive_c/Games/Morvanthelexport"));
+}
+
+TEST(Hotfix, NonAsciiInstallFolder)
+{
+    game_prefix game;
+    std::filesystem::create_directories(game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db");
+    game.registry(user_key("\"c:\\\\spiele\\\\Morv\\xe4nthel\""), "");
+    std::string db = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db/static.db4";
+    create_loot_db(db, broken);
+    run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+    EXPECT_EQ(r.out, banner + found("c:\\spiele\\Morv\xc3\xa4nthel\\") + ask_folder + ask_backup +
+                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(db), fixed);
+}
+
+}  // namespace
