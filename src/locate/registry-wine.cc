@@ -667,13 +667,16 @@ static bool after_backslash(const char *text, const char *s)
 }
 
 // Whether the '[' line starting at `s` is swallowed as the continuation of
-// hex data above it, within the key whose '[' is at `key`. Only the lines after the previous '[' line (at `last`)
-// can take part, since no line goes on after a '[' line; each line is thus
-// read here at most once over the whole file.
+// hex data above it, within the key whose '[' is at `key` (*key_ok: 1 or 0
+// once that key line is checked, -1 before). Only the lines after the
+// previous '[' line (at `last`) can take part, since no line goes on after
+// a '[' line; each line is thus read here at most once over the whole file.
 static bool continued(const char *text, const char *s, const char *last, const char *key,
-                      const char *limit)
+                      int *key_ok, const char *limit)
 {
-    if (!key || !key_line_ok(key, limit))
+    if (key && *key_ok < 0)
+        *key_ok = key_line_ok(key, limit);
+    if (!key || !*key_ok)
         return false;  // Wine reads no values outside a key
     const char *floor = last;
     while (*floor != '\n')
@@ -747,15 +750,17 @@ static long scan_file(struct wine_key *k, reg_hive hive, const char *path)
     }
     bool found = n == 0, in_key = false;
     const char *last = nullptr, *key = nullptr;
+    int key_ok = -1;
     for (const char *s = l.start, *b = l.p; any;) {
         // s starts a line whose first non-blank byte is the '[' at b.
-        if (!last || !after_backslash(text, s) || !continued(text, s, last, key, limit)) {
+        if (!last || !after_backslash(text, s) || !continued(text, s, last, key, &key_ok, limit)) {
             if (in_key)
                 k->spans[k->count - 1].end = (size_t)(s - text);
             int m = spell ? quick_match(b, limit, spell, spell_len) : -1;
             if (m < 0)
                 m = match_key_line(b, limit, want, n);
             key = b;
+            key_ok = m == key_other ? -1 : m != key_malformed;
             in_key = m == key_exact;
             found |= m == key_exact || m == key_below;
             if (in_key) {

@@ -13,7 +13,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # Bump when the values below change, so old prefixes are rebuilt.
-stamp_version=2
+stamp_version=3
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -54,6 +54,7 @@ fill() {
     reg_add "$v" "$k" /v 'Odd "name" [x]' /t REG_SZ /d 'odd'
     reg_add "$v" "$k\\[Beta]" /v Channel /t REG_SZ /d 'beta'
     reg_add "$v" "$k" /ve /t REG_SZ /d 'default text'
+    reg_add "$v" 'HKLM\System\VXN' /v Shared /t REG_SZ /d 'shared'
     reg_add "$v" "HKLM\\$game_mixed" /v Language /t REG_SZ /d 'de-DE'
     reg_add "" "HKCU\\$user" /v Player /t REG_SZ /d 'Jörg'
 }
