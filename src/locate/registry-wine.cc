@@ -21,17 +21,26 @@
 // header names.
 enum { reg_bad_handle = 6, reg_bad_argument = 87 };
 
-// Byte range of the file holding the value lines of one section of the key.
+// Byte range of the file holding the lines of one section of the key.
 struct span {
     size_t begin, end;
 };
 
+// One value line of the key: where it starts, and where its section ends
+// (hex data may run on up to there).
+struct value_line {
+    size_t start, limit;
+};
+
 // What an open key holds: the file mapping (kept only when the key has
-// value lines) and its sections, in file order.
+// values) and its value lines, in file order. The sections are needed only
+// while the key is being opened.
 struct wine_key {
     char *map;
     size_t map_len;
     struct span *spans;
+    size_t span_count;
+    struct value_line *values;
     size_t count;
 };
 
@@ -206,6 +215,13 @@ static void put_byte(struct sink *s, unsigned b)
     if (s->out)
         s->out[s->len] = (unsigned char)b;
     s->len++;
+}
+
+static void put_bytes(struct sink *s, const unsigned char *p, size_t n)
+{
+    if (s->out)
+        memcpy(s->out + s->len, p, n);
+    s->len += n;
 }
 
 static void put_code_point(struct sink *s, unsigned cp)
@@ -504,17 +520,27 @@ static const char *hex_tag(const char *p, const char *end, unsigned long *type)
 static const char *hex_list(const char *p, const char *end, struct sink *s, bool text)
 {
     unsigned long v;
-    while (p < end && hex_digit((unsigned char)*p) >= 0) {
-        if (!parse_number(&p, end, 0xff, &v))
+    while (p < end) {
+        // Wine writes two digits and a comma; the general case follows.
+        int hi, lo;
+        if (end - p >= 3 && p[2] == ',' && (hi = hex_digit((unsigned char)p[0])) >= 0 &&
+            (lo = hex_digit((unsigned char)p[1])) >= 0) {
+            v = (unsigned long)(hi << 4 | lo);
+            p += 3;
+        } else if (!parse_number(&p, end, 0xff, &v)) {
+            if (hex_digit((unsigned char)*p) < 0)
+                break;
             return nullptr;
+        } else {
+            while (p < end && is_blank((unsigned char)*p))
+                p++;
+            if (p < end && *p == ',')
+                p++;
+        }
         if (s && text)
             put_text_byte(s, (unsigned)v);
         else if (s)
             put_byte(s, (unsigned)v);
-        while (p < end && is_blank((unsigned char)*p))
-            p++;
-        if (p < end && *p == ',')
-            p++;
         while (p < end && is_blank((unsigned char)*p))
             p++;
     }
@@ -558,8 +584,17 @@ static long decode_value(const char *p, struct line l, const char *limit, struct
         struct reader r = {(const unsigned char *)p + strlen(strings[i].tag),
                            (const unsigned char *)end, 0, true};
         long u;
-        while ((u = next_unit(&r, '"')) >= 0)
-            put_unit(s, (unsigned)u);
+        do {
+            // Printable ASCII is the same in UTF-8: copy runs of it whole.
+            const unsigned char *q = r.p;
+            if (!r.low && !s->high)
+                while (q < r.end && *q >= 0x20 && *q < 0x7f && *q != '\\' && *q != '"')
+                    q++;
+            put_bytes(s, r.p, (size_t)(q - r.p));
+            r.p = q;
+            if ((u = next_unit(&r, '"')) >= 0)
+                put_unit(s, (unsigned)u);
+        } while (u >= 0);
         if (u == unit_bad)
             return -1;
         put_unit(s, 0);  // Wine keeps the terminator with the text
@@ -598,6 +633,7 @@ static void free_key(struct wine_key *k)
     if (k->map)
         munmap(k->map, k->map_len);
     free(k->spans);
+    free(k->values);
     free(k);
 }
 
@@ -610,11 +646,7 @@ static char *map_file(const char *file, size_t *len)
     struct stat st;
     char *map = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;  // one pass over it all: fault it in at once
-#endif
-        void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ, flags, fd, 0);
+        void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
             map = (char *)m;
             *len = (size_t)st.st_size;
@@ -640,19 +672,60 @@ static char *hive_file(reg_hive hive, long *error)
     return file;
 }
 
+// Makes room for one more element in a malloc'd array of `count`: returns
+// the array, moved perhaps, or null when memory runs out (the old one
+// stays).
+static void *make_room(void *array, size_t *cap, size_t count, size_t size)
+{
+    if (count < *cap)
+        return array;
+    size_t n = *cap ? *cap * 2 : 8;
+    if (n > (size_t)-1 / size)
+        return nullptr;
+    void *a = realloc(array, n * size);
+    if (a)
+        *cap = n;
+    return a;
+}
+
 static bool add_span(struct wine_key *k, size_t *cap, size_t begin)
 {
-    if (k->count == *cap) {
-        size_t n = *cap ? *cap * 2 : 4;
-        struct span *s = (struct span *)realloc(k->spans, n * sizeof *s);
-        if (!s)
-            return false;
-        k->spans = s;
-        *cap = n;
+    void *a = make_room(k->spans, cap, k->span_count, sizeof *k->spans);
+    if (!a)
+        return false;
+    k->spans = (struct span *)a;
+    k->spans[k->span_count].begin = begin;
+    k->spans[k->span_count].end = begin;
+    k->span_count++;
+    return true;
+}
+
+// Lists the value lines of the key's sections, passing over the lines that
+// continue hex data, so that queries read only lines that hold values.
+static bool index_values(struct wine_key *k)
+{
+    size_t cap = 0;
+    for (size_t i = 0; i < k->span_count; i++) {
+        const char *limit = k->map + k->spans[i].end;
+        struct line l;
+        bool swallowed = false;
+        for (const char *p = k->map + k->spans[i].begin; get_line(p, limit, &l); p = l.next) {
+            if (swallowed) {
+                swallowed = goes_on(&l, true);
+                continue;
+            }
+            if (l.p == l.end || (*l.p != '"' && *l.p != '@'))
+                continue;
+            void *a = make_room(k->values, &cap, k->count, sizeof *k->values);
+            if (!a)
+                return false;
+            k->values = (struct value_line *)a;
+            k->values[k->count].start = (size_t)(l.start - k->map);
+            k->values[k->count].limit = k->spans[i].end;
+            k->count++;
+            swallowed = goes_on(&l, false);
+        }
     }
-    k->spans[k->count].begin = begin;
-    k->spans[k->count].end = begin;
-    k->count++;
     return true;
 }
 
@@ -755,7 +828,7 @@ static long scan_file(struct wine_key *k, reg_hive hive, const char *path)
         // s starts a line whose first non-blank byte is the '[' at b.
         if (!last || !after_backslash(text, s) || !continued(text, s, last, key, &key_ok, limit)) {
             if (in_key)
-                k->spans[k->count - 1].end = (size_t)(s - text);
+                k->spans[k->span_count - 1].end = (size_t)(s - text);
             int m = spell ? quick_match(b, limit, spell, spell_len) : -1;
             if (m < 0)
                 m = match_key_line(b, limit, want, n);
@@ -791,7 +864,7 @@ static long scan_file(struct wine_key *k, reg_hive hive, const char *path)
         }
     }
     if (in_key)
-        k->spans[k->count - 1].end = k->map_len;
+        k->spans[k->span_count - 1].end = k->map_len;
     free(spell);
     free(want);
     return found ? reg_ok : reg_not_found;
@@ -818,10 +891,14 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
         return reg_not_found;
     }
     error = scan_file(k, hive, path ? path : "");
+    if (error == reg_ok && !index_values(k))
+        error = reg_no_memory;
     if (error != reg_ok) {
         free_key(k);
         return error;
     }
+    free(k->spans);
+    k->spans = nullptr;
     if (!k->count) {
         munmap(k->map, k->map_len);
         k->map = nullptr;
@@ -838,32 +915,23 @@ struct found_value {
     size_t len;
 };
 
-// Finds the last well-formed line of value `want` among the key's sections.
+// Finds the last well-formed line of value `want` in the key.
 static bool find_value(const struct wine_key *k, const unsigned short *want, size_t n,
                        struct found_value *v)
 {
     bool found = false;
     for (size_t i = 0; i < k->count; i++) {
-        const char *limit = k->map + k->spans[i].end;
+        const char *limit = k->map + k->values[i].limit;
         struct line l;
-        bool swallowed = false;
-        for (const char *p = k->map + k->spans[i].begin; get_line(p, limit, &l); p = l.next) {
-            if (swallowed) {
-                swallowed = goes_on(&l, true);
-                continue;
-            }
-            if (l.p == l.end || (*l.p != '"' && *l.p != '@'))
-                continue;
-            const char *data = value_data(&l, want, n);
-            if (data) {
-                struct sink s = {nullptr, 0, 0, -1};
-                long type = decode_value(data, l, limit, &s);
-                if (type >= 0) {
-                    *v = {data, limit, l, type, s.len};
-                    found = true;
-                }
-            }
-            swallowed = goes_on(&l, false);
+        get_line(k->map + k->values[i].start, limit, &l);
+        const char *data = value_data(&l, want, n);
+        if (!data)
+            continue;
+        struct sink s = {nullptr, 0, 0, -1};
+        long type = decode_value(data, l, limit, &s);
+        if (type >= 0) {
+            *v = {data, limit, l, type, s.len};
+            found = true;
         }
     }
     return found;
