@@ -7,18 +7,26 @@
 
 char *host_path(const char *path)
 {
+    // Without MB_ERR_INVALID_CHARS every byte converts to something, so a
+    // count of zero means the system ran out of memory.
     int wide_count = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
     if (wide_count <= 0)
         return nullptr;
     wchar_t *wide = (wchar_t *)malloc((size_t)wide_count * sizeof *wide);
     if (!wide)
         return nullptr;
-    MultiByteToWideChar(CP_ACP, 0, path, -1, wide, wide_count);
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, wide_count) != wide_count) {
+        free(wide);
+        return nullptr;
+    }
 
     int utf8_count = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     char *utf8 = utf8_count > 0 ? (char *)malloc((size_t)utf8_count) : nullptr;
-    if (utf8)
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, utf8_count, nullptr, nullptr);
+    if (utf8 && WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, utf8_count, nullptr, nullptr) !=
+                    utf8_count) {
+        free(utf8);
+        utf8 = nullptr;
+    }
     free(wide);
     return utf8;
 }

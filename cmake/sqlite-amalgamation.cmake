@@ -1,0 +1,21 @@
+# SQLite compiled into the program from the official amalgamation, which
+# scripts/fetch-sqlite.sh puts into the build tree after checking it, so the
+# Windows program needs no SQLite DLL. Gives the same SQLite::SQLite3 target
+# as find_package(SQLite3).
+set(HOTFIX_SQLITE_DIR ${CMAKE_BINARY_DIR}/sqlite)
+execute_process(
+  COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/fetch-sqlite.sh ${HOTFIX_SQLITE_DIR}
+  RESULT_VARIABLE fetch_result)
+if(NOT fetch_result EQUAL 0)
+  message(FATAL_ERROR "Could not get the SQLite amalgamation (scripts/fetch-sqlite.sh).")
+endif()
+
+add_library(sqlite3_amalgamation STATIC ${HOTFIX_SQLITE_DIR}/sqlite3.c)
+target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${HOTFIX_SQLITE_DIR})
+# Only options that leave out what the tool never uses: it runs one thread
+# and loads no extensions. LIKE, locking and journaling stay as shipped.
+target_compile_definitions(sqlite3_amalgamation PRIVATE
+  SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED)
+# Upstream code: its warnings are not ours to fix.
+target_compile_options(sqlite3_amalgamation PRIVATE -w)
+add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
