@@ -1,0 +1,167 @@
+// The game database in every broken state a player's install can leave it
+// in: what the tool says, and that it neither creates nor damages anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reliability/tool_run.h"
+#include "support/loot_db.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+names loot_rows(long count)
+{
+    names rows;
+    for (long i = 0; i < count; i++)
+        rows.push_back(loot_cycle[i % loot_cycle_length]);
+    return rows;
+}
+
+names fixed(names rows)
+{
+    for (std::string &row : rows)
+        if (row == "LOOT_RAEUBER_GROSS" || row == "loot_raeuber_grosz")
+            row = "loot_raeuber_gross";
+    return rows;
+}
+
+std::string quick_check(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            result = (const char *)sqlite3_column_text(st, 0);
+        else
+            result = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+std::string random_bytes(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string bytes(n, 0);
+    for (char &c : bytes)
+        c = (char)(gen() & 0xff);
+    return bytes;
+}
+
+TEST(BadDatabase, EachBrokenFileGivesItsErrorAndStaysAsItWas)
+{
+    std::string good;
+    {
+        game_install scratch;
+        create_loot_db(scratch.db, {}, loot_rows_sql(4000));
+        good = read_file(scratch.db);
+    }
+    ASSERT_EQ(good.size() % 4096, 0u);
+    const struct {
+        const char *what;
+        std::string bytes;  // the file; a folder when "dir"
+        const char *line;
+    } cases[] = {
+        { "a folder where the file should be", "dir", "Error 14 while opening the database." },
+        { "a zero-byte file", "", "Error 1 while preparing the statement." },
+        { "cut inside the header", good.substr(0, 50), "Error 11 while preparing the statement." },
+        { "only the first page", good.substr(0, 4096), "Error 11 while preparing the statement." },
+        { "cut at half its pages", good.substr(0, good.size() / 2 / 4096 * 4096),
+          "Error 11 while preparing the statement." },
+        { "cut in the middle of a page", good.substr(0, good.size() / 2 + 100),
+          "Error 11 while preparing the statement." },
+        { "a short text file", "hello", "Error 26 while preparing the statement." },
+        { "random bytes", random_bytes(100000, 1), "Error 26 while preparing the statement." },
+        { "an SQLite header over random bytes",
+          std::string("SQLite format 3\0", 16) + random_bytes(8176, 2),
+          "Error 26 while preparing the statement." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_install game;
+        if (c.bytes == "dir")
+            ASSERT_TRUE(std::filesystem::create_directory(game.db));
+        else
+            ASSERT_TRUE(write_file(game.db, c.bytes));
+        tool_run r = game.run();
+        EXPECT_EQ(outcome(r), c.line);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
+        if (c.bytes == "dir")
+            EXPECT_EQ(listing(game.db), names{});
+        else
+            EXPECT_EQ(read_file(game.db), c.bytes);
+    }
+}
+
+TEST(BadDatabase, FileCutInsideItsLastPageIsUpdatedWithoutFurtherLoss)
+{
+    // SQLite reads the missing end of the last page as zeros, so the file
+    // opens; the rows kept in that end were lost before the tool ran. The
+    // tool must not lose more: every row still readable comes out renamed
+    // or as it was.
+    game_install game;
+    create_loot_db(game.db, {}, loot_rows_sql(4000));
+    std::string bytes = read_file(game.db);
+    ASSERT_TRUE(write_file(game.db, bytes.substr(0, bytes.size() - 700)));
+    names readable = read_loot_names(game.db);
+    ASSERT_EQ(readable.size(), 4000u);
+    EXPECT_NE(quick_check(game.db), "ok") << "the cut must damage the file for this case";
+    ASSERT_TRUE(write_file(game.db, bytes.substr(0, bytes.size() - 700)));
+
+    tool_run r = game.run();
+    EXPECT_EQ(outcome(r), "All done.");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(game.db), fixed(readable));
+    EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
+}
+
+// Leaves `db` as a writer killed in the middle of a large change leaves it:
+// some of its pages already written over, the rollback journal beside it.
+void kill_writer_midway(const std::string &db)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3 *conn = nullptr;
+        if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
+            sqlite3_exec(conn,
+                         "PRAGMA cache_size = 2; BEGIN; "
+                         "UPDATE _QKT_LootTables SET LootTableName = 'half_written', Weight = 9;",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(1);
+        kill(getpid(), SIGKILL);
+    }
+    EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
+}
+
+TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
+{
+    game_install game;
+    names rows = loot_rows(20000);
+    create_loot_db(game.db, {}, loot_rows_sql(20000));
+    std::string before = read_file(game.db);
+    kill_writer_midway(game.db);
+    ASSERT_TRUE(path_exists(game.db + "-journal"));
+    ASSERT_NE(read_file(game.db), before) << "the writer must have spilled pages to the file";
+
+    tool_run r = game.run();
+    EXPECT_EQ(outcome(r), "All done.");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
+    EXPECT_EQ(quick_check(game.db), "ok");
+    EXPECT_EQ(read_loot_names(game.db), fixed(rows));
+}
+
+}  // namespace
