@@ -1,0 +1,416 @@
+// The Windows program under Wine: one throwaway 64-bit prefix made by
+// wineboot for the whole run, its registry set with Wine's own reg tool, and
+// the 32-bit exe run with piped answers. Checks whole transcripts (CRLF line
+// ends, Wine's PAUSE prompt), exit statuses and the rows afterwards, plus
+// what the exe file itself carries.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/loot_db.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+using strings = std::vector<std::string>;
+
+// What the program prints, with the line ends the C runtime writes.
+const std::string banner = "Morvanthel 1.11 loot hotfix\r\n\r\n";
+const std::string not_found =
+    "Cannot find your Morvanthel installation. Try running this with the same user "
+    "profile as was used for installing Morvanthel.\r\n";
+const std::string ask_folder = "Is this correct? (y/n) ";
+const std::string ask_backup =
+    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
+    "continue anyway? (y/n) ";
+const std::string refuse_folder =
+    "Okay, aborting. Try running this with the same user profile as was used for "
+    "installing Morvanthel.\r\n";
+const std::string refuse_backup = "Okay, aborting.\r\n";
+const std::string done = "All done.\r\n";
+// Wine's cmd prints its PAUSE prompt this way, with no line end after the
+// key (Windows' own cmd spaces the dots and ends the line).
+const std::string pause_prompt = "Press any key to continue... ";
+
+std::string found(const std::string &folder)
+{
+    return "Morvanthel found at " + folder + ".\r\n";
+}
+
+const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz", "loot_raeuber_gr" };
+const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross", "loot_raeuber_gr" };
+
+const char user_key[] = "HKCU\\Software\\VXN\\Morvanthel";
+const char machine_key[] =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1";
+
+// The prefix shared by every test, and a folder that drive D: links to.
+std::string prefix, drive_d;
+std::string drive_c() { return prefix + "/drive_c"; }
+
+struct run_result {
+    int status;  // the exit status, or -1000 when it did not end by itself
+    std::string out, err;
+};
+
+// Waits for `pid` for at most `seconds`, then kills it. Returns its exit
+// status, or -1000 when it was killed or died from a signal.
+int wait_for(pid_t pid, int seconds)
+{
+    for (int tick = 0; tick < seconds * 20; tick++) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1000;
+}
+
+// Starts `argv` with standard input from file descriptor `in` and output
+// into the files `out` and `err`.
+pid_t start(const strings &argv, int in, const std::string &out, const std::string &err)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back((char *)a.c_str());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Runs `argv` with `input` as its standard input, for at most two minutes.
+run_result run(const strings &argv, const std::string &input = "")
+{
+    temp_dir io;
+    write_file(io.path + "/in", input);
+    int in = open((io.path + "/in").c_str(), O_RDONLY);
+    pid_t pid = start(argv, in, io.path + "/out", io.path + "/err");
+    close(in);
+    int status = wait_for(pid, 120);
+    return { status, read_file(io.path + "/out"), read_file(io.path + "/err") };
+}
+
+// Runs Wine's reg tool; returns its exit status.
+int reg(strings args)
+{
+    args.insert(args.begin(), { "wine", "reg" });
+    return run(args).status;
+}
+
+// One value as `wine reg add` sets it; `view` is "/reg:32", "/reg:64" or
+// "" for the current user's hive, which has one view.
+struct reg_value {
+    const char *key, *name, *type, *view;
+    std::string data;
+};
+
+// Leaves the prefix's registry with exactly `values` of the game's keys.
+void set_registry(const std::vector<reg_value> &values)
+{
+    reg({ "delete", "HKCU\\Software\\VXN", "/f" });
+    reg({ "delete", machine_key, "/f", "/reg:32" });
+    reg({ "delete", machine_key, "/f", "/reg:64" });
+    for (const reg_value &v : values) {
+        strings args = { "add", v.key, "/v", v.name, "/t", v.type, "/d", v.data, "/f" };
+        if (*v.view)
+            args.push_back(v.view);
+        ASSERT_EQ(reg(args), 0) << v.key << " " << v.name;
+    }
+}
+
+// Makes a fresh game database at `folder`/export/db/static.db4 on the host.
+std::string make_game(const std::string &folder)
+{
+    std::string db = folder + "/export/db/static.db4";
+    std::filesystem::create_directories(folder + "/export/db");
+    std::filesystem::remove(db);
+    create_loot_db(db, broken);
+    return db;
+}
+
+run_result run_exe(const std::string &input)
+{
+    return run({ "wine", HOTFIX_EXE }, input);
+}
+
+// The prefix is made once, by Wine, and its server kept running so that
+// each reg call and run does not start one.
+struct wine_prefix_environment : testing::Environment {
+    std::string root;
+
+    void SetUp() override
+    {
+        root = make_temp_dir();
+        prefix = root + "/prefix";
+        drive_d = root + "/games";
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        // Wine turns reg's arguments into UTF-16 by the locale, and maps
+        // Windows file names to the host's in the locale's character set.
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::filesystem::create_directories(prefix);
+        std::filesystem::create_directories(drive_d);
+        ASSERT_EQ(run({ "wineserver", "-p" }).status, 0);
+        run_result boot = run({ "wineboot", "-i" });
+        ASSERT_EQ(boot.status, 0) << boot.out << boot.err;
+        ASSERT_TRUE(path_exists(prefix + "/dosdevices/c:"));
+        ASSERT_EQ(symlink(drive_d.c_str(), (prefix + "/dosdevices/d:").c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        run({ "wineserver", "-k" });
+        run({ "wineserver", "-w" });
+        remove_tree(root);
+    }
+};
+
+const testing::Environment *const environment =
+    testing::AddGlobalTestEnvironment(new wine_prefix_environment);
+
+// Holds a lock on a database from this process, through the host's SQLite,
+// while a test runs the exe.
+struct held_lock {
+    sqlite3 *db = nullptr;
+    held_lock(const std::string &path, const char *sql)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    ~held_lock() { sqlite3_close(db); }  // rolls the transaction back
+};
+
+TEST(WindowsExe, ImportsOnlyWindowsOwnDlls)
+{
+    run_result dump = run({ OBJDUMP, "-p", HOTFIX_EXE });
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("Magic\t\t\t010b\t(PE32)"), std::string::npos) << "not a 32-bit exe";
+    EXPECT_NE(dump.out.find("(Windows CUI)"), std::string::npos) << "not a console program";
+
+    std::set<std::string> dlls;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find("DLL Name: ");
+        if (at != std::string::npos)
+            dlls.insert(line.substr(at + 10));
+    }
+    EXPECT_EQ(dlls, (std::set<std::string>{ "ADVAPI32.dll", "KERNEL32.dll", "msvcrt.dll" }));
+}
+
+TEST(WindowsExe, CarriesManifestAndVersion)
+{
+    std::string exe = read_file(HOTFIX_EXE);
+    EXPECT_NE(exe.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
+    // Version strings are UTF-16 in the resource.
+    auto wide = [](const std::string &s) {
+        std::string w;
+        for (char c : s)
+            w += std::string{ c, '\0' };
+        return w;
+    };
+    EXPECT_NE(exe.find(wide("Morvanthel 1.11 loot hotfix")), std::string::npos);
+    EXPECT_NE(exe.find(wide("morvanthel-hotfix.exe")), std::string::npos);
+}
+
+TEST(WindowsPackage, HoldsTheExeAndTheirTextWithWindowsLineEnds)
+{
+    temp_dir out;
+    ASSERT_EQ(run({ "cmake", "-E", "chdir", out.path, "cmake", "-E", "tar", "xf", HOTFIX_ZIP }).status, 0);
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(out.path))
+        if (entry.is_regular_file())
+            files.insert(entry.path().lexically_relative(out.path).string());
+    const std::string folder = std::filesystem::path(HOTFIX_ZIP).stem().string();
+    ASSERT_EQ(files, (std::set<std::string>{ folder + "/README.txt", folder + "/morvanthel-hotfix.exe" }));
+
+    EXPECT_TRUE(read_file(out.path + "/" + folder + "/morvanthel-hotfix.exe") == read_file(HOTFIX_EXE));
+    std::string text = read_file(out.path + "/" + folder + "/README.txt");
+    EXPECT_NE(text.find("static.db4"), std::string::npos);
+    EXPECT_NE(text.find("backup"), std::string::npos);
+    size_t lines = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '\n')
+            continue;
+        lines++;
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "line " << lines << " ends without CR";
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
+{
+    const struct {
+        const char *what;
+        std::vector<reg_value> registry;
+        std::string shown, host_folder;
+    } cases[] = {
+        { "current user's text gets a backslash, and wins",
+          { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" },
+            { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "D:\\Spiele\\Morvanthel\\" } },
+          "C:\\Games\\Morvanthel\\", drive_c() + "/Games/Morvanthel" },
+        { "current user's text ending in a backslash gets a second one",
+          { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel\\" } },
+          "C:\\Games\\Morvanthel\\\\", drive_c() + "/Games/Morvanthel" },
+        { "uninstall entry in the 32-bit view, unchanged, on drive D:",
+          { { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "D:\\Spiele\\Morvanthel\\" },
+            { machine_key, "InstallLocation", "REG_SZ", "/reg:64", "C:\\Wrong64\\" } },
+          "D:\\Spiele\\Morvanthel\\", drive_d + "/Spiele/Morvanthel" },
+        { "current user's REG_EXPAND_SZ counts as absent",
+          { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Wrong" },
+            { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } },
+          "C:\\Games\\Morvanthel\\", drive_c() + "/Games/Morvanthel" },
+        // The registry's narrow calls give the ANSI code page (1252 in
+        // Wine's default English locale); the file on the host is UTF-8.
+        { "non-ASCII folder",
+          { { user_key, "target_folder", "REG_SZ", "", "C:\\Spiele\\Morv\xc3\xa4nthel" } },
+          "C:\\Spiele\\Morv\xe4nthel\\", drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_registry(c.registry);
+        std::string db = make_game(c.host_folder);
+        run_result r = run_exe("y\ny\n");
+        EXPECT_EQ(r.out, banner + found(c.shown) + ask_folder + ask_backup + done + pause_prompt);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_loot_names(db), fixed);
+    }
+}
+
+TEST(WindowsRun, NoInstallationFound)
+{
+    const struct {
+        const char *what;
+        std::vector<reg_value> registry;
+    } cases[] = {
+        { "no keys", {} },
+        { "uninstall entry only in the 64-bit view",
+          { { machine_key, "InstallLocation", "REG_SZ", "/reg:64", "C:\\Games\\Morvanthel\\" } } },
+        { "values of other types",
+          { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Games\\Morvanthel" },
+            { machine_key, "InstallLocation", "REG_MULTI_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } } },
+    };
+    std::string db = make_game(drive_c() + "/Games/Morvanthel");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_registry(c.registry);
+        run_result r = run_exe("y\ny\n");
+        EXPECT_EQ(r.out, banner + not_found);
+        EXPECT_EQ(r.status, 255);
+    }
+    EXPECT_EQ(read_loot_names(db), broken);
+}
+
+TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
+{
+    const struct {
+        const char *what;
+        const char *folder;     // as the uninstall entry holds it
+        const char *lock_sql;   // run by this process first, or null
+        std::string error;
+    } cases[] = {
+        // Without a trailing backslash the relative path runs into the
+        // folder name, and no such file exists.
+        { "missing database", "C:\\Games\\Morvanthel", nullptr,
+          "Error 14 while opening the database.\r\n" },
+        { "another process holds it exclusively", "C:\\Games\\Morvanthel\\", "BEGIN EXCLUSIVE;",
+          "Error 5 while preparing the statement.\r\n" },
+        { "another process is reading", "C:\\Games\\Morvanthel\\",
+          "BEGIN; SELECT count(*) FROM _QKT_LootTables;", "Error 5 while stepping the statement.\r\n" },
+        { "another process has begun a change", "C:\\Games\\Morvanthel\\", "BEGIN IMMEDIATE;",
+          "Error 5 while stepping the statement.\r\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_registry({ { machine_key, "InstallLocation", "REG_SZ", "/reg:32", c.folder } });
+        std::string db = make_game(drive_c() + "/Games/Morvanthel");
+        run_result r;
+        {
+            std::unique_ptr<held_lock> lock(c.lock_sql ? new held_lock(db, c.lock_sql) : nullptr);
+            r = run_exe("y\ny\n");
+        }
+        EXPECT_EQ(r.out, banner + found(c.folder) + ask_folder + ask_backup + c.error + pause_prompt);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_loot_names(db), broken);
+        EXPECT_FALSE(path_exists(drive_c() + "/Games/Morvanthelexport"));
+    }
+}
+
+TEST(WindowsRun, RefusalsEndWithoutWaiting)
+{
+    const struct {
+        const char *what;
+        std::string input, out;
+    } cases[] = {
+        { "no to the folder", "n\ny\n", refuse_folder },
+        { "no to the backup", "Yes\nnein\n", ask_backup + refuse_backup },
+        { "end of input at the first question", "", refuse_folder },
+        { "end of input at the second question", "y\n", ask_backup + refuse_backup },
+    };
+    set_registry({ { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" } });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string db = make_game(drive_c() + "/Games/Morvanthel");
+        run_result r = run_exe(c.input);
+        EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + c.out);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_loot_names(db), broken);
+    }
+}
+
+TEST(WindowsRun, PauseWaitsForOneKey)
+{
+    set_registry({ { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" } });
+    std::string db = make_game(drive_c() + "/Games/Morvanthel");
+    temp_dir io;
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    pid_t pid = start({ "wine", HOTFIX_EXE }, answers[0], io.path + "/out", io.path + "/err");
+    close(answers[0]);
+    ASSERT_EQ(write(answers[1], "y\ny\n", 4), 4);
+
+    const std::string waiting = banner + found("C:\\Games\\Morvanthel\\") + ask_folder +
+                                ask_backup + done + pause_prompt;
+    for (int tick = 0; tick < 1200 && read_file(io.path + "/out") != waiting; tick++)
+        usleep(50000);
+    EXPECT_EQ(read_file(io.path + "/out"), waiting);
+    // Still waiting a while later: the key has not been pressed.
+    usleep(500000);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+
+    ASSERT_EQ(write(answers[1], "k", 1), 1);
+    EXPECT_EQ(wait_for(pid, 60), 0);
+    close(answers[1]);
+    EXPECT_EQ(read_file(io.path + "/out"), waiting);
+    EXPECT_EQ(read_loot_names(db), fixed);
+}
+
+}  // namespace
