@@ -33,9 +33,13 @@ if ! verified; then
         exit 1
     fi
     mv "$name.tar.gz.part" "$name.tar.gz"
+    # Whatever was extracted before did not come from this tarball.
+    rm -f sqlite3.c sqlite3.h
 fi
 
-if [ ! -f sqlite3.c ] || [ ! -f sqlite3.h ] || [ sqlite3.c -ot "$name.tar.gz" ]; then
+# Extracted only when missing, so that a reconfigure rebuilds nothing.
+if [ ! -f sqlite3.c ] || [ ! -f sqlite3.h ]; then
     tar --no-same-owner -xzf "$name.tar.gz" --strip-components=1 "$name/sqlite3.c" "$name/sqlite3.h"
+    # Dated now, not as archived, so that make sees them as new.
     touch sqlite3.c sqlite3.h
 fi
