@@ -91,6 +91,18 @@ static unsigned fold(unsigned u)
     return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
 }
 
+// fold() applied to each of eight bytes at once, without carries from one
+// byte into the next.
+static uint64_t fold8(uint64_t w)
+{
+    const uint64_t ones = 0x0101010101010101u, high = ones * 0x80;
+    uint64_t low = w & ~high;
+    uint64_t from_a = low + ones * (0x80 - 'A');      // top bit: at least 'A'
+    uint64_t past_z = low + ones * (0x80 - 'Z' - 1);  // top bit: above 'Z'
+    uint64_t upper = (from_a ^ past_z) & ~w & high;
+    return w | upper >> 2;
+}
+
 static bool get_line(const char *p, const char *limit, struct line *l)
 {
     if (p >= limit)
@@ -426,6 +438,18 @@ static int quick_match(const char *p, const char *limit, const char *spell, size
 {
     const char *q = p + 1;
     size_t i = 0;
+    // Keys under the same parent share long prefixes with the wanted path:
+    // compare those eight bytes at a time, and leave it to the byte loop to
+    // find where the two differ.
+    while (i + 8 <= len && limit - q >= 8) {
+        uint64_t text, want;
+        memcpy(&text, q, 8);
+        memcpy(&want, spell + i, 8);
+        if (fold8(text) != want)
+            break;
+        q += 8;
+        i += 8;
+    }
     while (i < len && q < limit && (char)fold((unsigned char)*q) == spell[i]) {
         q++;
         i++;
