@@ -173,6 +173,9 @@ struct wine_prefix_environment : testing::Environment {
         // Wine turns reg's arguments into UTF-16 by the locale, and maps
         // Windows file names to the host's in the locale's character set.
         setenv("LC_ALL", "C.UTF-8", 1);
+        // A 64-bit prefix, as players have: there HKLM\Software has a 32-bit
+        // view of its own.
+        unsetenv("WINEARCH");
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         std::filesystem::create_directories(prefix);
@@ -180,7 +183,7 @@ struct wine_prefix_environment : testing::Environment {
         ASSERT_EQ(run({ "wineserver", "-p" }).status, 0);
         run_result boot = run({ "wineboot", "-i" });
         ASSERT_EQ(boot.status, 0) << boot.out << boot.err;
-        ASSERT_TRUE(path_exists(prefix + "/dosdevices/c:"));
+        ASSERT_TRUE(path_exists(prefix + "/drive_c/windows/syswow64"));
         ASSERT_EQ(symlink(drive_d.c_str(), (prefix + "/dosdevices/d:").c_str()), 0);
     }
 
@@ -250,7 +253,8 @@ TEST(WindowsPackage, HoldsTheExeAndTheirTextWithWindowsLineEnds)
     const std::string folder = std::filesystem::path(HOTFIX_ZIP).stem().string();
     ASSERT_EQ(files, (std::set<std::string>{ folder + "/README.txt", folder + "/morvanthel-hotfix.exe" }));
 
-    EXPECT_TRUE(read_file(out.path + "/" + folder + "/morvanthel-hotfix.exe") == read_file(HOTFIX_EXE));
+    EXPECT_TRUE(read_file(out.path + "/" + folder + "/morvanthel-hotfix.exe") == read_file(HOTFIX_EXE))
+        << "the zip holds another build of the exe";
     std::string text = read_file(out.path + "/" + folder + "/README.txt");
     EXPECT_NE(text.find("static.db4"), std::string::npos);
     EXPECT_NE(text.find("backup"), std::string::npos);
