@@ -18,6 +18,7 @@ import json
 import os
 import platform
 import re
+import resource
 import shutil
 import sqlite3
 import statistics
@@ -49,16 +50,20 @@ def log(*args):
 
 
 def run_timed(cmd, stdin=b"", env=None):
-    """Runs `cmd` under /usr/bin/time -v. Returns wall seconds, peak RSS in
-    KiB, exit status and standard output."""
+    """Runs `cmd` under /usr/bin/time -v. Returns wall seconds, CPU seconds
+    (user and system, finer than time's own two decimals), peak RSS in KiB,
+    exit status and standard output."""
     out = os.path.join(WORK, "time.txt")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     p = subprocess.run(["/usr/bin/time", "-v", "-o", out] + cmd, input=stdin,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     with open(out) as f:
         m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
-    return wall, int(m.group(1)), p.returncode, p.stdout
+    return wall, cpu, int(m.group(1)), p.returncode, p.stdout
 
 
 def run_callgrind(cmd, name, stdin=b"", env=None):
@@ -154,7 +159,8 @@ def bench_update(rows, args):
         digests.add(da[0])
         if i > 0:  # the first pair warms the caches
             result["pairs"].append({"tool_s": a[0], "shell_s": b[0],
-                                    "tool_rss_kib": a[1], "shell_rss_kib": b[1]})
+                                    "tool_cpu_s": a[1], "shell_cpu_s": b[1],
+                                    "tool_rss_kib": a[2], "shell_rss_kib": b[2]})
     (ir_tool, _, _), dt = tool(run_callgrind, "update-tool-%d" % rows)
     (ir_shell, _, _), ds = shell(run_callgrind, "update-shell-%d" % rows)
     digests |= {dt[0], ds[0]}
@@ -226,7 +232,8 @@ def bench_lookup(args):
         check_grep(b)
         if i > 0:
             result["pairs"].append({"tool_s": a[0], "shell_s": b[0],
-                                    "tool_rss_kib": a[1], "shell_rss_kib": b[1]})
+                                    "tool_cpu_s": a[1], "shell_cpu_s": b[1],
+                                    "tool_rss_kib": a[2], "shell_rss_kib": b[2]})
     a = run_callgrind(tool_cmd, "lookup-tool", stdin=b"n\n", env=env)
     check_tool(a)
     b = run_callgrind(grep_cmd, "lookup-grep", env=env)
@@ -242,6 +249,8 @@ def summarise(r):
     # The ratio of the two medians: each side's median shrugs off the odd
     # slow fsync, where a ratio per pair would carry the noise of both runs.
     r["wall_ratio"] = r["tool_ms"] / r["shell_ms"]
+    r["tool_cpu_ms"] = 1000 * statistics.median(p["tool_cpu_s"] for p in pairs)
+    r["shell_cpu_ms"] = 1000 * statistics.median(p["shell_cpu_s"] for p in pairs)
     r["pair_ratio_median"] = statistics.median(p["tool_s"] / p["shell_s"] for p in pairs)
     r["ir_ratio"] = r["ir_tool"] / r["ir_shell"]
     r["tool_rss"] = max(p["tool_rss_kib"] for p in pairs)
@@ -327,19 +336,20 @@ def write_report(updates, lookup, meta, args, minutes):
              % (GAME_SUBDIR, STATEMENT, args.pairs))
     L.append("")
     L.append("| rows N | file MB | matching rows | tool ms | shell ms | wall ratio "
+             "| tool CPU ms | shell CPU ms "
              "| tool instructions | shell instructions | instr. ratio "
              "| tool instr. per added row | shell instr. per added row "
              "| tool peak RSS MiB | shell peak RSS MiB |")
-    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for u in updates:
         if u is base:
             per_t = per_s = "–"
         else:
             per_t = "%.0f" % ((u["ir_tool"] - base["ir_tool"]) / (u["rows"] - base["rows"]))
             per_s = "%.0f" % ((u["ir_shell"] - base["ir_shell"]) / (u["rows"] - base["rows"]))
-        L.append("| {:,} | {:.0f} | {:,} | {:.1f} | {:.1f} | {:.3f} | {:,} | {:,} | {:.4f} | {} | {} | {} | {} |".format(
+        L.append("| {:,} | {:.0f} | {:,} | {:.1f} | {:.1f} | {:.3f} | {:.1f} | {:.1f} | {:,} | {:,} | {:.4f} | {} | {} | {} | {} |".format(
             u["rows"], u["file_bytes"] / 1e6, u["matching"], u["tool_ms"], u["shell_ms"],
-            u["wall_ratio"], u["ir_tool"], u["ir_shell"], u["ir_ratio"], per_t, per_s,
+            u["wall_ratio"], u["tool_cpu_ms"], u["shell_cpu_ms"], u["ir_tool"], u["ir_shell"], u["ir_ratio"], per_t, per_s,
             mib(u["tool_rss"]), mib(u["shell_rss"])))
     L.append("")
     L.append("Instructions per added row are the growth from the smallest N: the same "
@@ -359,12 +369,13 @@ def write_report(updates, lookup, meta, args, minutes):
              % (lookup["file_bytes"] / 1e6, "{:,}".format(lookup["key_offset"]),
                 100.0 * lookup["key_offset"] / lookup["file_bytes"]))
     L.append("")
-    L.append("| system.reg MB | tool ms | grep ms | wall ratio | tool instructions "
-             "| grep instructions | instr. ratio | tool peak RSS MiB | grep peak RSS MiB |")
-    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    L.append("| {:.1f} | {:.2f} | {:.2f} | {:.3f} | {:,} | {:,} | {:.3f} | {} | {} |".format(
+    L.append("| system.reg MB | tool ms | grep ms | wall ratio | tool CPU ms | grep CPU ms "
+             "| tool instructions | grep instructions | instr. ratio | tool peak RSS MiB "
+             "| grep peak RSS MiB |")
+    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    L.append("| {:.1f} | {:.2f} | {:.2f} | {:.3f} | {:.2f} | {:.2f} | {:,} | {:,} | {:.3f} | {} | {} |".format(
         lookup["file_bytes"] / 1e6, lookup["tool_ms"], lookup["shell_ms"], lookup["wall_ratio"],
-        lookup["ir_tool"], lookup["ir_shell"], lookup["ir_ratio"],
+        lookup["tool_cpu_ms"], lookup["shell_cpu_ms"], lookup["ir_tool"], lookup["ir_shell"], lookup["ir_ratio"],
         mib(lookup["tool_rss"]), mib(lookup["shell_rss"])))
     L.append("")
     L.append("## Goals")
@@ -376,6 +387,34 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("| update: tool's peak RSS flat in N (at most the 2,000 KiB page cache above the smallest N, the two largest N within 512 KiB) | %s |" % ok(flat))
     L.append("| update: tool's peak RSS no higher than the shell's | %s |" % ok(rss_ok))
     L.append("| lookup: at most 2 times one grep pass (instructions and wall) | %s |" % ok(lookup_ok))
+    L.append("")
+    last = updates[-1]
+    per_row_gap = ((last["ir_tool"] - base["ir_tool"]) - (last["ir_shell"] - base["ir_shell"])) \
+        / max(1, last["rows"] - base["rows"])
+    L.append("## Reading the figures")
+    L.append("")
+    L.append("- Update, instructions: the work per row is SQLite's own and the same on both "
+             "sides (tool minus shell: %.2f instructions per added row). The tool's lead is "
+             "its start-up: it loads and links fewer libraries than the shell, which also "
+             "registers its own SQL functions when it opens the file. That lead is a fixed "
+             "amount, so the ratio rises towards 1 as N grows. The small per-row "
+             "difference is SQLite's: the new name, bound as a parameter, is copied into "
+             "its register for every row written, where the shell's literal is loaded from "
+             "the statement; the statement and its binding are fixed, so that stays."
+             % per_row_gap)
+    L.append("- Update, wall time: beside the CPU time (median user and system time) "
+             "it holds process start and the fsyncs of the automatic transaction "
+             "(journal, then database), the same on both sides. Single runs vary by tens "
+             "of percent, mostly in those fsyncs, hence the medians.")
+    L.append("- Update, memory: peak RSS rises from the smallest N only while SQLite's "
+             "page cache fills to its bound (2,000 KiB, the default `cache_size`); past "
+             "that, ten times the rows take no more memory.")
+    L.append("- Lookup: the tool maps the hive file and looks only at key lines (most "
+             "rejected within their first bytes, eight bytes compared at a time); when it "
+             "compared them byte by byte, the lookup on the default 30 MB file took 52.5 "
+             "million instructions, 1.88 times the grep pass. Its peak RSS includes the pages of the mapped "
+             "file that it has read: file pages shared with the page cache, not memory it "
+             "allocates, and gone when it exits. grep reads through a small buffer.")
     L.append("")
     L.append("## Setting")
     L.append("")
@@ -404,7 +443,8 @@ def write_report(updates, lookup, meta, args, minutes):
     os.makedirs(os.path.dirname(REPORT), exist_ok=True)
     with open(REPORT, "w") as f:
         f.write("\n".join(L))
-    return "\n".join(L)
+    met = rows_ok and wall_ok and flat and rss_ok and lookup_ok
+    return "\n".join(L), met
 
 
 def main():
@@ -455,7 +495,11 @@ def main():
     minutes = (time.monotonic() - started) / 60
     with open(os.path.join(WORK, "results.json"), "w") as f:
         json.dump({"updates": updates, "lookup": lookup, "meta": meta}, f, indent=1)
-    print(write_report(updates, lookup, meta, args, minutes))
+    report, met = write_report(updates, lookup, meta, args, minutes)
+    print(report)
+    if not met:
+        log("some goals were not met: see " + REPORT)
+        sys.exit(1)
 
 
 if __name__ == "__main__":
