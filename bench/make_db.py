@@ -156,20 +156,23 @@ def cached_db(cache, rows, seed):
     os.makedirs(cache, exist_ok=True)
     filler = os.path.join(cache, "content-s%d-v%d.db4" % (seed, VERSION))
     if not os.path.exists(filler):
-        _make_filler(filler + ".part", seed)
-        os.replace(filler + ".part", filler)
+        # What an interrupted run left behind is started again.
+        if os.path.exists(filler + ".tmp"):
+            os.remove(filler + ".tmp")
+        _make_filler(filler + ".tmp", seed)
+        os.replace(filler + ".tmp", filler)
     path = os.path.join(cache, "static-n%d-s%d-v%d.db4" % (rows, seed, VERSION))
     if os.path.exists(path):
         return path
-    part = path + ".part"
-    with open(filler, "rb") as src, open(part, "wb") as dst:
+    unfinished = path + ".tmp"
+    with open(filler, "rb") as src, open(unfinished, "wb") as dst:
         while True:
             chunk = src.read(1 << 22)
             if not chunk:
                 break
             dst.write(chunk)
     rng = random.Random(seed * 1000003 + rows)
-    db = sqlite3.connect(part)
+    db = sqlite3.connect(unfinished)
     db.executescript(
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
         "CREATE TABLE _QKT_LootTables (ID INTEGER PRIMARY KEY,"
@@ -181,7 +184,7 @@ def cached_db(cache, rows, seed):
     db.execute("CREATE INDEX _QKT_LootTables_Name ON _QKT_LootTables (LootTableName)")
     db.commit()
     db.close()
-    os.replace(part, path)
+    os.replace(unfinished, path)
     return path
 
 
