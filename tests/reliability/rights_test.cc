@@ -1,0 +1,78 @@
+// A player without the right to change the game's files: the tool runs as
+// an ordinary user (uid 65534 when the tests run as root) and must give its
+// error line, change nothing and leave no journal behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "reliability/tool_run.h"
+#include "support/loot_db.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+// Leaves a hot journal beside `db`, as a writer killed before its commit
+// does once its changes have reached the file.
+void leave_hot_journal(const std::string &db)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3 *conn = nullptr;
+        if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
+            sqlite3_exec(conn, "PRAGMA cache_size = 2; BEGIN; UPDATE _QKT_LootTables SET Weight = 9;",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(1);
+        kill(getpid(), SIGKILL);
+    }
+    EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
+}
+
+TEST(NoRights, ReadOnlyFolderOrFile)
+{
+    const struct {
+        const char *what;
+        mode_t folder, file;
+        bool hot_journal;
+        const char *line;
+    } cases[] = {
+        { "read-only folder", 0555, 0666, false, "Error 8 while stepping the statement." },
+        { "read-only folder and file", 0555, 0444, false, "Error 8 while stepping the statement." },
+        // The journal is not the user's to write, so it cannot be rolled back.
+        { "hot journal in a read-only folder", 0555, 0666, true,
+          "Error 14 while preparing the statement." },
+        { "hot journal beside a read-only file", 0777, 0444, true,
+          "Error 8 while preparing the statement." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_install game;
+        create_loot_db(game.db, {}, loot_rows_sql(3000));
+        names files = { "static.db4" };
+        if (c.hot_journal) {
+            leave_hot_journal(game.db);
+            ASSERT_TRUE(path_exists(game.db + "-journal"));
+            files.push_back("static.db4-journal");
+            chmod((game.db + "-journal").c_str(), 0644);
+        }
+        std::string bytes = read_file(game.db), journal = read_file(game.db + "-journal");
+        ASSERT_EQ(chmod(game.db.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(game.db_dir.c_str(), c.folder), 0);
+
+        tool_run r = game.run("y\ny\n\n", true);
+        EXPECT_EQ(outcome(r), c.line) << r.out;
+        EXPECT_EQ(r.status, 255);
+
+        chmod(game.db_dir.c_str(), 0755);
+        EXPECT_EQ(listing(game.db_dir), files);
+        EXPECT_TRUE(read_file(game.db) == bytes) << "the database changed";
+        EXPECT_TRUE(read_file(game.db + "-journal") == journal) << "the journal changed";
+    }
+}
+
+}  // namespace
