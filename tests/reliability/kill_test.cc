@@ -79,11 +79,15 @@ table_state check_table(const std::string &path, std::string *detail)
     table_state state = state_damaged;
     *detail = "cannot open";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // Wine's server holds a killed program's file locks until it has
+        // noticed the death; wait for them as the game would.
+        sqlite3_busy_timeout(db, 30000);
         sqlite3_stmt *st = nullptr;
-        *detail = "integrity_check failed to run";
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             *detail = (const char *)sqlite3_column_text(st, 0);
+        else
+            *detail = std::string("integrity_check failed: ") + sqlite3_errmsg(db);
         sqlite3_finalize(st);
         if (*detail == "ok") {
             tally counts = name_counts(db);
