@@ -405,7 +405,9 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("- Update, wall time: beside the CPU time (median user and system time) "
              "it holds process start and the fsyncs of the automatic transaction "
              "(journal, then database), the same on both sides. Single runs vary by tens "
-             "of percent, mostly in those fsyncs, hence the medians.")
+             "of percent, mostly in those fsyncs, hence the medians. The median of the "
+             "pairs' own ratios, another reading of the same runs: %s."
+             % ", ".join("%.3f" % u["pair_ratio_median"] for u in updates))
     L.append("- Update, memory: peak RSS rises from the smallest N only while SQLite's "
              "page cache fills to its bound (2,000 KiB, the default `cache_size`); past "
              "that, ten times the rows take no more memory.")
@@ -451,7 +453,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--rows", default="10000,100000,1000000",
                     help="loot table sizes, comma-separated (default %(default)s)")
-    ap.add_argument("--pairs", type=int, default=15, help="timed pairs per case (default 15)")
+    ap.add_argument("--pairs", type=int, default=21, help="timed pairs per case (default 21)")
     ap.add_argument("--reg-mb", type=int, default=30, help="size of the grown system.reg")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
