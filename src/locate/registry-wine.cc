@@ -804,6 +804,20 @@ static unsigned short *wanted_path(reg_hive hive, const char *path, int arch, si
     return want;
 }
 
+// Gives back the pages of the mapping that the pass has left at least a
+// step behind (`pos` bytes in), so that a large hive is not all resident at
+// the end of the pass. The mapping is never written, so a page read again
+// later (the wanted key's lines) simply faults back in from the file.
+static void release_behind(char *map, size_t *released, size_t pos)
+{
+    const size_t step = (size_t)1 << 18;  // a multiple of the page size
+    if (pos < *released + 2 * step)
+        return;
+    size_t end = (pos - step) & ~(step - 1);
+    madvise(map + *released, end - *released, MADV_DONTNEED);
+    *released = end;
+}
+
 // The one pass over the hive file: finds the sections of the wanted key
 // and whether it exists at all (a key with only subkeys has no line of its
 // own). Wine reads #arch only before the first key, so the header lines
@@ -846,6 +860,7 @@ static long scan_file(struct wine_key *k, reg_hive hive, const char *path)
         return reg_no_memory;
     }
     bool found = n == 0, in_key = false;
+    size_t released = 0;
     const char *last = nullptr, *key = nullptr;
     int key_ok = -1;
     for (const char *s = l.start, *b = l.p; any;) {
@@ -870,6 +885,7 @@ static long scan_file(struct wine_key *k, reg_hive hive, const char *path)
             }
         }
         last = s;
+        release_behind(k->map, &released, (size_t)(s - text));
         any = false;
         for (const char *p = b + 1; p < limit;) {
             const char *q = (const char *)memchr(p, '[', (size_t)(limit - p));
