@@ -18,7 +18,14 @@ const char machine_path[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1";
 const char database_relative[] = "export\\db\\static.db4";
 
-char user_file[4096], system_file[4096];
+char prefix_dir[4000], user_file[4096], system_file[4096];
+
+void remove_prefix(void)
+{
+    unlink(user_file);
+    unlink(system_file);
+    rmdir(prefix_dir);
+}
 
 bool write_all(const char *path, const uint8_t *data, size_t size)
 {
@@ -34,13 +41,13 @@ bool write_all(const char *path, const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     const char *tmp = getenv("TMPDIR");
-    char dir[4000];
-    snprintf(dir, sizeof dir, "%s/registry-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(dir))
+    snprintf(prefix_dir, sizeof prefix_dir, "%s/registry-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(prefix_dir))
         abort();
-    setenv("WINEPREFIX", dir, 1);
-    snprintf(user_file, sizeof user_file, "%s/user.reg", dir);
-    snprintf(system_file, sizeof system_file, "%s/system.reg", dir);
+    setenv("WINEPREFIX", prefix_dir, 1);
+    snprintf(user_file, sizeof user_file, "%s/user.reg", prefix_dir);
+    snprintf(system_file, sizeof system_file, "%s/system.reg", prefix_dir);
+    atexit(remove_prefix);
     // The not-found message would be printed on almost every input.
     if (!freopen("/dev/null", "w", stdout))
         abort();
