@@ -414,9 +414,10 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("- Lookup: the tool maps the hive file and looks only at key lines (most "
              "rejected within their first bytes, eight bytes compared at a time); when it "
              "compared them byte by byte, the lookup on the default 30 MB file took 52.5 "
-             "million instructions, 1.88 times the grep pass. Its peak RSS includes the pages of the mapped "
-             "file that it has read: file pages shared with the page cache, not memory it "
-             "allocates, and gone when it exits. grep reads through a small buffer.")
+             "million instructions, 1.88 times the grep pass. Its peak RSS counts the pages of the mapped "
+             "file that are resident; the scan gives back those it has passed, so the "
+             "figure no longer follows the size of the hive (with the whole file left "
+             "resident it was 30.4 MiB here). grep reads through a small buffer.")
     L.append("")
     L.append("## Setting")
     L.append("")
