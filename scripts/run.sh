@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake make g++ libsqlite3-dev
 
-cmake --preset native -DHOTFIX_TESTS=OFF >/dev/null
+cmake --preset native >/dev/null
 cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null
 exec build/native/morvanthel-hotfix
