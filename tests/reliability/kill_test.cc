@@ -222,6 +222,19 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
     big_database pristine;
     game_install game;
     program p = { { HOTFIX_BINARY }, game.prefix.path, game.db };
+
+    // The check tells a half-done rename and a damaged file from the rest.
+    std::string detail;
+    std::filesystem::copy_file(pristine.path, game.db);
+    ASSERT_EQ(run_sql(game.db, "UPDATE _QKT_LootTables SET LootTableName = 'loot_raeuber_gross' "
+                               "WHERE LootTableName LIKE 'loot_raeuber_gro%' AND id % 2 = 0;"),
+              SQLITE_OK);
+    EXPECT_EQ(check_table(game.db, &detail), state_partial) << detail;
+    std::string bytes = read_file(game.db);
+    bytes.replace(bytes.size() / 2, 4096, 4096, '\x5a');
+    ASSERT_TRUE(write_file(game.db, bytes));
+    EXPECT_EQ(check_table(game.db, &detail), state_damaged) << detail;
+
     unsigned seed = (unsigned)env_number("HOTFIX_KILL_SEED", 20261222);
     long trials = env_number("HOTFIX_KILL_TRIALS", 50);
     printf("native program, seed %u\n", seed);
