@@ -113,6 +113,14 @@ struct figures {
     long trials = 0, inside = 0, before = 0, after = 0, damaged = 0, partial = 0;
 };
 
+// Puts the untouched database in place for the next trial.
+bool restore(const std::string &pristine, const std::string &db)
+{
+    std::error_code error;
+    return std::filesystem::copy_file(pristine, db, std::filesystem::copy_options::overwrite_existing,
+                                      error);
+}
+
 // Starts a run of `p` on its database; output goes to `log`.
 pid_t start_run(const program &p, const std::string &io_dir)
 {
@@ -157,7 +165,7 @@ figures kill_trials(const program &p, const std::string &pristine, long trials, 
     figures f;
     temp_dir io;
     EXPECT_TRUE(write_file(io.path + "/answers", answers));
-    std::filesystem::copy_file(pristine, p.db, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(restore(pristine, p.db));
     double window = statement_seconds(p, io.path);
     std::string detail;
     EXPECT_EQ(check_table(p.db, &detail), state_renamed) << detail;
@@ -170,8 +178,10 @@ figures kill_trials(const program &p, const std::string &pristine, long trials, 
     std::string journal = p.db + "-journal";
     for (long t = 0; t < trials; t++) {
         SCOPED_TRACE("trial " + std::to_string(t));
-        std::filesystem::copy_file(pristine, p.db,
-                                   std::filesystem::copy_options::overwrite_existing);
+        if (!restore(pristine, p.db)) {
+            ADD_FAILURE() << "cannot copy the database";
+            break;
+        }
         double wait = delay(gen);
         pid_t pid = start_run(p, io.path);
         int status = 0;
@@ -225,7 +235,7 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
 
     // The check tells a half-done rename and a damaged file from the rest.
     std::string detail;
-    std::filesystem::copy_file(pristine.path, game.db);
+    ASSERT_TRUE(restore(pristine.path, game.db));
     ASSERT_EQ(run_sql(game.db, "UPDATE _QKT_LootTables SET LootTableName = 'loot_raeuber_gross' "
                                "WHERE LootTableName LIKE 'loot_raeuber_gro%' AND id % 2 = 0;"),
               SQLITE_OK);
@@ -266,7 +276,8 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
     ASSERT_EQ(wine_tool(prefix.path, { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v",
                                        "target_folder", "/t", "REG_SZ", "/d", "C:\\Games\\Morvanthel",
                                        "/f" }, log), 0) << read_file(log);
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directories(folder, error)) << error.message();
     // A server that outlives the killed runs, in its own process group.
     pid_t server = start_program({ "wineserver", "-f", "-p" }, prefix.path, "/dev/null", log);
 
