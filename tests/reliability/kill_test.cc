@@ -278,8 +278,9 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
                                        "/f" }, log), 0) << read_file(log);
     std::error_code error;
     ASSERT_TRUE(std::filesystem::create_directories(folder, error)) << error.message();
-    // A server that outlives the killed runs, in its own process group.
-    pid_t server = start_program({ "wineserver", "-f", "-p" }, prefix.path, "/dev/null", log);
+    // A server that outlives the killed runs, in its own process group; it
+    // ends by itself shortly after the last run should the test stop early.
+    pid_t server = start_program({ "wineserver", "-f", "-p30" }, prefix.path, "/dev/null", log);
 
     program p = { { "wine", exe }, prefix.path, folder + "/static.db4" };
     unsigned seed = (unsigned)env_number("HOTFIX_KILL_SEED", 20261222);
