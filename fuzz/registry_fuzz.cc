@@ -3,10 +3,11 @@
 // the real backend. The answers must agree with each other, and the folder
 // must have room for the database path the run appends to it.
 //
-// Linked with --wrap=mmap and --wrap=munmap, the file mappings the backend
-// makes are copies on the heap of exactly the file's size, so that the
-// address sanitizer sees a read past the end of the file; a real mapping
-// is zero-filled up to its page end and hides one.
+// Linked with --wrap=mmap, --wrap=munmap and --wrap=madvise, the file
+// mappings the backend makes are copies on the heap of exactly the file's
+// size, so that the address sanitizer sees a read past the end of the
+// file; a real mapping is zero-filled up to its page end and hides one.
+// Advice on a copy is ignored: giving its pages back would clear them.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -85,6 +86,16 @@ extern "C" int __wrap_munmap(void *addr, size_t len)
         return 0;
     }
     return __real_munmap(addr, len);
+}
+
+extern "C" int __real_madvise(void *addr, size_t len, int advice);
+
+extern "C" int __wrap_madvise(void *addr, size_t len, int advice)
+{
+    for (const copy &c : copies)
+        if (c.at && (char *)addr >= (char *)c.at && (char *)addr < (char *)c.at + c.len)
+            return 0;
+    return __real_madvise(addr, len, advice);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
