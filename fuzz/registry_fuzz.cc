@@ -1,7 +1,8 @@
 // Fuzz target for the Wine registry reader: the input becomes both registry
 // files of a throwaway prefix, and both install-folder lookups run through
-// the real backend. The answers must agree with each other, and the folder
-// must have room for the database path the run appends to it.
+// the real backend. The answers must agree with each other, the folder
+// must have room for the database path the run appends to it, and that
+// path must map onto the prefix's drives.
 //
 // Linked with --wrap=mmap, --wrap=munmap and --wrap=madvise, the file
 // mappings the backend makes are copies on the heap of exactly the file's
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "locate/locate.h"
+#include "update/host_path.h"
 
 namespace {
 
@@ -135,8 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (folder) {
         abort();
     }
-    if (folder)
+    if (folder) {
         strcat(folder, database_relative);  // the room locate promises
+        char *native = host_path(folder);
+        if (!native || strncmp(native, prefix_dir, strlen(prefix_dir)) != 0 ||
+            strncmp(native + strlen(prefix_dir), "/dosdevices/", 12) != 0)
+            abort();
+        free(native);
+    }
 
     free(user);
     free(machine);
