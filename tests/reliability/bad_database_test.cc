@@ -164,4 +164,42 @@ TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
     EXPECT_EQ(read_loot_names(game.db), fixed(rows));
 }
 
+TEST(BadDatabase, StrayFileWhereTheJournalGoes)
+{
+    // A journal that is empty or has no valid header holds nothing to roll
+    // back; SQLite removes it. A folder in its place stops the update.
+    const struct {
+        const char *what;
+        std::string journal;  // a folder when "dir"
+        const char *line;
+    } cases[] = {
+        { "a folder", "dir", "Error 10 while preparing the statement." },
+        { "an empty file", "", "All done." },
+        { "random bytes", random_bytes(3000, 3), "All done." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_install game;
+        names rows = loot_rows(1000);
+        create_loot_db(game.db, {}, loot_rows_sql(1000));
+        std::string bytes = read_file(game.db), journal = game.db + "-journal";
+        if (c.journal == "dir")
+            ASSERT_TRUE(std::filesystem::create_directory(journal));
+        else
+            ASSERT_TRUE(write_file(journal, c.journal));
+        tool_run r = game.run();
+        EXPECT_EQ(outcome(r), c.line);
+        bool done = c.line[0] == 'A';
+        EXPECT_EQ(r.status, done ? 0 : 255);
+        if (done) {
+            EXPECT_EQ(read_loot_names(game.db), fixed(rows));
+            EXPECT_EQ(quick_check(game.db), "ok");
+            EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
+        } else {
+            EXPECT_EQ(read_file(game.db), bytes);
+            EXPECT_EQ(listing(game.db_dir), (names{ "static.db4", "static.db4-journal" }));
+        }
+    }
+}
+
 }  // namespace
