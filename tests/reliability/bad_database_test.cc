@@ -34,7 +34,7 @@ names fixed(names rows)
     return rows;
 }
 
-std::string quick_check(const std::string &path)
+std::string integrity(const std::string &path)
 {
     sqlite3 *db = nullptr;
     std::string result = "cannot open";
@@ -118,7 +118,7 @@ TEST(BadDatabase, FileCutInsideItsLastPageIsUpdatedWithoutFurtherLoss)
     ASSERT_TRUE(write_file(game.db, bytes.substr(0, bytes.size() - 700)));
     names readable = read_loot_names(game.db);
     ASSERT_EQ(readable.size(), 4000u);
-    EXPECT_NE(quick_check(game.db), "ok") << "the cut must damage the file for this case";
+    EXPECT_NE(integrity(game.db), "ok") << "the cut must damage the file for this case";
     ASSERT_TRUE(write_file(game.db, bytes.substr(0, bytes.size() - 700)));
 
     tool_run r = game.run();
@@ -160,7 +160,7 @@ TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
     EXPECT_EQ(outcome(r), "All done.");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
-    EXPECT_EQ(quick_check(game.db), "ok");
+    EXPECT_EQ(integrity(game.db), "ok");
     EXPECT_EQ(read_loot_names(game.db), fixed(rows));
 }
 
@@ -193,7 +193,7 @@ TEST(BadDatabase, StrayFileWhereTheJournalGoes)
         EXPECT_EQ(r.status, done ? 0 : 255);
         if (done) {
             EXPECT_EQ(read_loot_names(game.db), fixed(rows));
-            EXPECT_EQ(quick_check(game.db), "ok");
+            EXPECT_EQ(integrity(game.db), "ok");
             EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
         } else {
             EXPECT_EQ(read_file(game.db), bytes);

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +17,8 @@
 
 pid_t start_program(const std::vector<std::string> &argv, const std::string &prefix,
                     const std::string &input_file, const std::string &output_file,
-                    const std::string &error_file, bool unprivileged)
+                    const std::string &error_file, bool unprivileged,
+                    long file_size_limit)
 {
     pid_t pid = fork();
     if (pid != 0)
@@ -31,6 +34,12 @@ pid_t start_program(const std::vector<std::string> &argv, const std::string &pre
     dup2(err, 2);
     if (!prefix.empty())
         setenv("WINEPREFIX", prefix.c_str(), 1);
+    if (file_size_limit >= 0) {
+        struct rlimit limit = { (rlim_t)file_size_limit, (rlim_t)file_size_limit };
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(124);
+    }
     if (unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
         _exit(125);
@@ -66,7 +75,8 @@ tool_run run_tool(const tool_options &options, const std::string &program)
     }
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(program);
-    int status = wait_program(start_program(argv, options.prefix, in, out, err, options.unprivileged));
+    int status = wait_program(start_program(argv, options.prefix, in, out, err, options.unprivileged,
+                                            options.file_size_limit));
     return { status, read_file(out), read_file(err) };
 }
 

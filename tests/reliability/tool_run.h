@@ -22,6 +22,7 @@ struct tool_options {
     std::string input;                 // bytes on standard input
     bool unprivileged = false;         // run as uid/gid 65534 when root
     std::vector<std::string> wrapper;  // program and arguments put before the tool
+    long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, when not -1
 };
 
 // Runs `program` (the hotfix binary unless given) to its end.
@@ -31,10 +32,12 @@ tool_run run_tool(const tool_options &options, const std::string &program = HOTF
 // output appended to `output_file` and standard error to `error_file` (or
 // to `output_file` when empty), WINEPREFIX set to `prefix` when not empty;
 // returns its pid. The child leads its own process group, so that a
-// wrapper and what it starts can be killed together.
+// wrapper and what it starts can be killed together. With a file size
+// limit, writes beyond it fail as on a full disk (SIGXFSZ is ignored).
 pid_t start_program(const std::vector<std::string> &argv, const std::string &prefix,
                     const std::string &input_file, const std::string &output_file,
-                    const std::string &error_file = "", bool unprivileged = false);
+                    const std::string &error_file = "", bool unprivileged = false,
+                    long file_size_limit = -1);
 
 // Waits for `pid`; returns its exit status or 1000 + the signal that ended it.
 int wait_program(pid_t pid);
