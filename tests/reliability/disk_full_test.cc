@@ -48,14 +48,13 @@ TEST(DiskFull, FailedWritesLeaveTheDatabaseAsItWas)
     const struct {
         const char *rows;
         long cap;
-        bool done;
+        bool done, hot;  // completes; leaves a hot journal
     } cases[] = {
-        { every_page, 2048, false },    { every_page, 65536, false },
-        { every_page, 262144, false },  { every_page, 1L << 20, true },
-        { last_pages, 2048, false },    { last_pages, 65536, false },
-        { last_pages, 262144, false },  { last_pages, 1L << 20, true },
+        { every_page, 2048, false, false },   { every_page, 65536, false, false },
+        { every_page, 262144, false, false }, { every_page, 1L << 20, true, false },
+        { last_pages, 2048, false, false },   { last_pages, 65536, false, true },
+        { last_pages, 262144, false, true },  { last_pages, 1L << 20, true, false },
     };
-    long hot_journals = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.rows == every_page ? "every page" : "last pages") +
                      ", files capped at " + std::to_string(c.cap) + " bytes");
@@ -71,10 +70,8 @@ TEST(DiskFull, FailedWritesLeaveTheDatabaseAsItWas)
         EXPECT_EQ(outcome(r), c.done ? "All done." : "Error 10 while stepping the statement.");
         EXPECT_EQ(r.status, c.done ? 0 : 255);
         // A journal left behind is hot: the next open rolls it back.
-        names left = listing(game.db_dir);
-        hot_journals += left.size() == 2;
-        EXPECT_TRUE(left == names{ "static.db4" } ||
-                    left == (names{ "static.db4", "static.db4-journal" }));
+        EXPECT_EQ(listing(game.db_dir), c.hot ? names{ "static.db4", "static.db4-journal" }
+                                              : names{ "static.db4" });
 
         EXPECT_EQ(integrity(game.db), "ok");
         EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
@@ -84,7 +81,6 @@ TEST(DiskFull, FailedWritesLeaveTheDatabaseAsItWas)
         else
             EXPECT_EQ(after, before);
     }
-    EXPECT_GT(hot_journals, 0) << "no case failed after the journal was complete";
 }
 
 }  // namespace
