@@ -1,16 +1,13 @@
 // The built program, run with piped answers over a throwaway Wine prefix:
 // whole transcripts, exit statuses and the rows afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/loot_db.h"
-#include "support/wine_game.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -34,60 +31,31 @@ std::string found(const std::string &folder)
     return "Morvanthel found at " + folder + ".\n";
 }
 
-// The key sections of a registry file as Wine writes them.
-std::string reg_file(const std::string &arch, const std::string &sections)
+// Runs the tool in `prefix` with `input` as its standard input.
+tool_run run_in(const std::string &prefix, const std::string &input)
 {
-    return "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=" +
-           arch + "\n\n" + sections;
+    tool_options options;
+    options.prefix = prefix;
+    options.input = input;
+    return run_tool(options);
 }
 
 std::string user_key(const std::string &escaped_value)
 {
-    return "[Software\\\\VXN\\\\Morvanthel] 1797936535\n#time=1dd92020a6cb402\n"
-           "\"target_folder\"=" + escaped_value + "\n\n";
+    return user_section("\"target_folder\"=" + escaped_value);
 }
 
 std::string uninstall_key(const std::string &view, const std::string &escaped_value)
 {
-    return "[Software\\\\" + view +
-           "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Morvanthel_is1] "
-           "1797936535\n#time=1dd92020a5c20ec\n\"InstallLocation\"=" + escaped_value + "\n\n";
-}
-
-struct run_result {
-    int status;
-    std::string out, err;
-};
-
-// Runs the tool in `prefix` with `input` as its standard input.
-run_result run_tool(const std::string &prefix, const std::string &input)
-{
-    temp_dir io;
-    write_file(io.path + "/in", input);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open((io.path + "/in").c_str(), O_RDONLY);
-        int out = open((io.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open((io.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        execl(HOTFIX_BINARY, HOTFIX_BINARY, (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1000, read_file(io.path + "/out"),
-             read_file(io.path + "/err") };
+    return uninstall_section("\"InstallLocation\"=" + escaped_value, view);
 }
 
 struct game_prefix : wine_game {
     void registry(const std::string &user_sections, const std::string &machine_sections,
                   const std::string &arch = "win64")
     {
-        write_file(prefix.path + "/user.reg", reg_file(arch, user_sections));
-        write_file(prefix.path + "/system.reg", reg_file(arch, machine_sections));
+        write_file(prefix.path + "/user.reg", wine_registry(user_sections, arch));
+        write_file(prefix.path + "/system.reg", wine_registry(machine_sections, arch));
     }
 };
 
@@ -99,7 +67,7 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
     game_prefix game;
     game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
     create_loot_db(game.db, broken);
-    run_result r = run_tool(game.prefix.path, "y\ny\nx");
+    tool_run r = run_in(game.prefix.path, "y\ny\nx");
     EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
                          "All done.\n" + pause_prompt);
     EXPECT_EQ(r.err, "");
@@ -137,7 +105,7 @@ TEST(Hotfix, AnswersAndRefusals)
         game_prefix game;
         game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
         create_loot_db(game.db, broken);
-        run_result r = run_tool(game.prefix.path, c.input);
+        tool_run r = run_in(game.prefix.path, c.input);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(read_loot_names(game.db), c.fixes ? fixed : broken);
@@ -156,13 +124,13 @@ TEST(Hotfix, NoInstallationFound)
         SCOPED_TRACE(c.what);
         game_prefix game;
         game.registry(c.user, c.machine, c.arch);
-        run_result r = run_tool(game.prefix.path, "y\ny\n");
+        tool_run r = run_in(game.prefix.path, "y\ny\n");
         EXPECT_EQ(r.out, banner + not_found);
         EXPECT_EQ(r.status, 255);
     }
     // No registry files at all.
     game_prefix game;
-    EXPECT_EQ(run_tool(game.prefix.path, "y\ny\n").out, banner + not_found);
+    EXPECT_EQ(run_in(game.prefix.path, "y\ny\n").out, banner + not_found);
 }
 
 TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
@@ -176,7 +144,7 @@ TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
         game_prefix game;
         game.registry("", uninstall_key(c.view, "\"C:\\\\Games\\\\Morvanthel\\\\\""), c.arch);
         create_loot_db(game.db, broken);
-        run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+        tool_run r = run_in(game.prefix.path, "y\ny\n\n");
         EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
                              "All done.\n" + pause_prompt);
         EXPECT_EQ(r.status, 0);
@@ -191,7 +159,7 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
     game_prefix game;
     game.registry("", uninstall_key("Wow6432Node\\\\", "\"C:\\\\Games\\\\Morvanthel\""));
     create_loot_db(game.db, broken);
-    run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+    tool_run r = run_in(game.prefix.path, "y\ny\n\n");
     EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel") + ask_folder + ask_backup +
                          "Error 14 while opening the database.\n" + pause_prompt);
     EXPECT_EQ(r.status, 255);
@@ -206,7 +174,7 @@ TEST(Hotfix, NonAsciiInstallFolder)
     game.registry(user_key("\"c:\\\\spiele\\\\Morv\\xe4nthel\""), "");
     std::string db = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db/static.db4";
     create_loot_db(db, broken);
-    run_result r = run_tool(game.prefix.path, "y\ny\n\n");
+    tool_run r = run_in(game.prefix.path, "y\ny\n\n");
     EXPECT_EQ(r.out, banner + found("c:\\spiele\\Morv\xc3\xa4nthel\\") + ask_folder + ask_backup +
                          "All done.\n" + pause_prompt);
     EXPECT_EQ(r.status, 0);

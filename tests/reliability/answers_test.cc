@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability/tool_run.h"
+#include "support/tool_run.h"
 #include "support/loot_db.h"
 
 namespace {

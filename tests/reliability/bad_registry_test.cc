@@ -8,7 +8,7 @@
 #include <string>
 
 #include "locate/locate.h"
-#include "reliability/tool_run.h"
+#include "support/tool_run.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reliability/tool_run.h"
+#include "support/tool_run.h"
+#include "support/db_holder.h"
 #include "support/loot_db.h"
 
 namespace {
@@ -52,65 +53,6 @@ std::string lock_state(const std::string &db)
     return { lock_on(db, pending_byte, 1), lock_on(db, reserved_byte, 1),
              lock_on(db, shared_first, shared_size) };
 }
-
-// One statement of the other process, on one of its two connections, and
-// the result it must give.
-struct step {
-    int conn;
-    const char *sql;
-    int result;
-};
-
-// Another process that runs `hold` and keeps what it took until released,
-// then runs `finish` and ends. Each side reports whether every step gave
-// its result.
-struct holder {
-    pid_t pid = -1;
-    int to_child[2], from_child[2];
-
-    holder(const std::string &db, const std::vector<step> &hold, const std::vector<step> &finish)
-    {
-        if (pipe(to_child) != 0 || pipe(from_child) != 0)
-            abort();
-        pid = fork();
-        if (pid != 0) {
-            close(to_child[0]);
-            close(from_child[1]);
-            return;
-        }
-        sqlite3 *conns[2] = {};
-        char ok = sqlite3_open(db.c_str(), &conns[0]) == SQLITE_OK &&
-                  sqlite3_open(db.c_str(), &conns[1]) == SQLITE_OK;
-        for (const step &s : hold)
-            ok &= sqlite3_exec(conns[s.conn], s.sql, nullptr, nullptr, nullptr) == s.result;
-        (void)!write(from_child[1], &ok, 1);
-        char byte;
-        (void)!read(to_child[0], &byte, 1);
-        ok = 1;
-        for (const step &s : finish)
-            ok &= sqlite3_exec(conns[s.conn], s.sql, nullptr, nullptr, nullptr) == s.result;
-        ok &= sqlite3_close(conns[0]) == SQLITE_OK && sqlite3_close(conns[1]) == SQLITE_OK;
-        (void)!write(from_child[1], &ok, 1);
-        _exit(0);
-    }
-
-    bool ready()
-    {
-        char ok = 0;
-        return read(from_child[0], &ok, 1) == 1 && ok;
-    }
-
-    // Lets the process finish; returns whether it did so as planned.
-    bool release()
-    {
-        char ok = 0;
-        bool done = write(to_child[1], "x", 1) == 1 && read(from_child[0], &ok, 1) == 1 && ok;
-        wait_program(pid);
-        close(to_child[1]);
-        close(from_child[0]);
-        return done;
-    }
-};
 
 // The Weight column, which the other process writes.
 std::vector<int> weights(const std::string &db)

@@ -3,6 +3,7 @@
 #define HOTFIX_TESTS_SUPPORT_TEMP_DIR_H
 
 #include <string>
+#include <vector>
 
 // Returns a new empty folder under $TMPDIR (or /tmp).
 std::string make_temp_dir();
@@ -17,6 +18,9 @@ bool write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 
 bool path_exists(const std::string &path);
+
+// Sorted names in `folder`, to show that nothing was created or left.
+std::vector<std::string> listing(const std::string &folder);
 
 struct temp_dir {
     std::string path = make_temp_dir();

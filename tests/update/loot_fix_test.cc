@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/db_holder.h"
 #include "support/loot_db.h"
 #include "support/wine_game.h"
 #include "update/loot_fix.h"
@@ -27,16 +28,6 @@ fix_result run_fix(const std::string &windows_db)
     testing::internal::CaptureStdout();
     int status = apply_loot_fix(windows_db.c_str());
     return { status, testing::internal::GetCapturedStdout() };
-}
-
-// Files in `folder`, to show that nothing was created or left behind.
-names listing(const std::string &folder)
-{
-    names entries;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        entries.push_back(entry.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 TEST(ApplyLootFix, RenamesEveryNameTheLikePatternMatches)
@@ -146,46 +137,6 @@ TEST(ApplyLootFix, ConstraintFailureLeavesTheTableUnchanged)
     EXPECT_EQ(listing(game.folder + "/export/db"), names{ "static.db4" });
 }
 
-// Another process that opens the database, runs `sql` and keeps what it
-// took until destroyed.
-struct lock_holder {
-    pid_t pid = -1;
-    int release[2];
-
-    lock_holder(const std::string &db, const char *sql)
-    {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release) != 0)
-            abort();
-        pid = fork();
-        if (pid == 0) {
-            close(release[1]);
-            sqlite3 *conn = nullptr;
-            char ok = 0;
-            if (sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
-                sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
-                ok = 1;
-            (void)!write(ready[1], &ok, 1);
-            char byte;
-            (void)!read(release[0], &byte, 1);
-            _exit(0);
-        }
-        close(release[0]);
-        char ok = 0;
-        EXPECT_EQ(read(ready[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 1) << sql;
-        close(ready[0]);
-        close(ready[1]);
-    }
-
-    ~lock_holder()
-    {
-        close(release[1]);
-        int status;
-        waitpid(pid, &status, 0);
-    }
-};
-
 TEST(ApplyLootFix, DatabaseHeldByAnotherProcessFailsAtOnce)
 {
     const struct { const char *what, *sql, *error; } cases[] = {
@@ -200,12 +151,13 @@ TEST(ApplyLootFix, DatabaseHeldByAnotherProcessFailsAtOnce)
         SCOPED_TRACE(c.what);
         wine_game game;
         create_loot_db(game.db, { "loot_raeuber_grosz" });
-        {
-            lock_holder holder(game.db, c.sql);
-            fix_result result = run_fix(game.windows_db);
-            EXPECT_EQ(result.status, -1);
-            EXPECT_EQ(result.output, c.error);
-        }
+        holder other(game.db, { { 0, c.sql, SQLITE_OK } });
+        ASSERT_TRUE(other.ready()) << c.sql;
+        fix_result result = run_fix(game.windows_db);
+        EXPECT_EQ(result.status, -1);
+        EXPECT_EQ(result.output, c.error);
+        // Closing the other connection rolls its transaction back.
+        EXPECT_TRUE(other.release());
         EXPECT_EQ(read_loot_names(game.db), names{ "loot_raeuber_grosz" });
     }
 }

@@ -1,5 +1,5 @@
-// Process plumbing and registry text shared by the reliability tests.
-#include "reliability/tool_run.h"
+// Running the built program, and the registry text the tests give it.
+#include "support/tool_run.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -105,9 +105,10 @@ std::string user_section(const std::string &value_line)
            "\n\n";
 }
 
-std::string uninstall_section(const std::string &value_line)
+std::string uninstall_section(const std::string &value_line, const std::string &view)
 {
-    return "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
+    return "[Software\\\\" + view +
+           "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
            "Morvanthel_is1] 1797936535\n#time=1dd92020a5c20ec\n" + value_line + "\n\n";
 }
 
@@ -154,14 +155,4 @@ std::string loot_rows_sql(long count)
            std::to_string(count) +
            ") INSERT INTO _QKT_LootTables (LootTableName, Weight) "
            "SELECT CASE i % " + std::to_string(loot_cycle_length) + names + " END, 1 FROM n;";
-}
-
-std::vector<std::string> listing(const std::string &folder)
-{
-    std::vector<std::string> entries;
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
-        entries.push_back(entry.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }

@@ -1,8 +1,8 @@
 // Running the built program the way a player's console does: answers piped
 // in from a file, everything it prints captured, optionally as an ordinary
 // user or under a checking wrapper such as valgrind.
-#ifndef HOTFIX_TESTS_RELIABILITY_TOOL_RUN_H
-#define HOTFIX_TESTS_RELIABILITY_TOOL_RUN_H
+#ifndef HOTFIX_TESTS_SUPPORT_TOOL_RUN_H
+#define HOTFIX_TESTS_SUPPORT_TOOL_RUN_H
 
 #include <sys/types.h>
 
@@ -50,9 +50,12 @@ void open_up(const std::string &top, const std::string &path);
 std::string wine_registry(const std::string &sections, const std::string &arch = "win64");
 
 // The game's HKCU key section with `value_line` in it, and the uninstall
-// key section in HKLM's 32-bit view, in Wine's spelling.
+// key section in HKLM, by default in a 64-bit prefix's 32-bit view
+// (`view` is what stands between "Software\\" and the rest of the path),
+// in Wine's spelling.
 std::string user_section(const std::string &value_line);
-std::string uninstall_section(const std::string &value_line);
+std::string uninstall_section(const std::string &value_line,
+                              const std::string &view = "Wow6432Node\\\\");
 
 // A game installed in a throwaway prefix (see wine_game) whose user.reg
 // names it, as its installer leaves it.
@@ -76,8 +79,5 @@ constexpr long loot_cycle_length = 4;
 // SQL that fills the loot table with `count` rows of the cycle in one go,
 // for create_loot_db's extra statement.
 std::string loot_rows_sql(long count);
-
-// Sorted names in `folder`, to show that nothing was created or left.
-std::vector<std::string> listing(const std::string &folder);
 
 #endif

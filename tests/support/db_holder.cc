@@ -1,0 +1,53 @@
+// The database-holding process, over two pipes: one byte back when `hold`
+// is done, one byte in to release it, one byte back when it has finished.
+#include "support/db_holder.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+holder::holder(const std::string &db, const std::vector<step> &hold,
+               const std::vector<step> &finish)
+{
+    if (pipe(to_child) != 0 || pipe(from_child) != 0)
+        abort();
+    pid = fork();
+    if (pid != 0) {
+        close(to_child[0]);
+        close(from_child[1]);
+        return;
+    }
+    sqlite3 *conns[2] = {};
+    char ok = sqlite3_open(db.c_str(), &conns[0]) == SQLITE_OK &&
+              sqlite3_open(db.c_str(), &conns[1]) == SQLITE_OK;
+    for (const step &s : hold)
+        ok &= sqlite3_exec(conns[s.conn], s.sql, nullptr, nullptr, nullptr) == s.result;
+    (void)!write(from_child[1], &ok, 1);
+    char byte;
+    (void)!read(to_child[0], &byte, 1);
+    ok = 1;
+    for (const step &s : finish)
+        ok &= sqlite3_exec(conns[s.conn], s.sql, nullptr, nullptr, nullptr) == s.result;
+    ok &= sqlite3_close(conns[0]) == SQLITE_OK && sqlite3_close(conns[1]) == SQLITE_OK;
+    (void)!write(from_child[1], &ok, 1);
+    _exit(0);
+}
+
+bool holder::ready()
+{
+    char ok = 0;
+    return read(from_child[0], &ok, 1) == 1 && ok;
+}
+
+bool holder::release()
+{
+    char ok = 0;
+    bool done = write(to_child[1], "x", 1) == 1 && read(from_child[0], &ok, 1) == 1 && ok;
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        ;
+    close(to_child[1]);
+    close(from_child[0]);
+    return done;
+}

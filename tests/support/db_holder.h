@@ -1,0 +1,36 @@
+// Another process holding a database, as the running game would: it runs
+// statements on its own connections, keeps the locks they took until it is
+// released, then finishes and ends.
+#ifndef HOTFIX_TESTS_SUPPORT_DB_HOLDER_H
+#define HOTFIX_TESTS_SUPPORT_DB_HOLDER_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// One statement of the other process, on one of its two connections, and
+// the result it must give.
+struct step {
+    int conn;
+    const char *sql;
+    int result;
+};
+
+struct holder {
+    pid_t pid = -1;
+    int to_child[2], from_child[2];
+
+    // Starts the process, which opens `db` twice and runs `hold`; once
+    // released it runs `finish` and closes both connections.
+    holder(const std::string &db, const std::vector<step> &hold,
+           const std::vector<step> &finish = {});
+
+    // Returns whether every step of `hold` gave its result; waits for them.
+    bool ready();
+
+    // Lets the process finish; returns whether it did so as planned.
+    bool release();
+};
+
+#endif
