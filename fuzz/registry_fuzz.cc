@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (folder) {
         strcat(folder, database_relative);  // the room locate promises
-        char *native = host_path(folder);
+        char *native = map_host_path(folder);
         if (!native || strncmp(native, prefix_dir, strlen(prefix_dir)) != 0 ||
             strncmp(native + strlen(prefix_dir), "/dosdevices/", 12) != 0)
             abort();

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "front/console.h"
+#include "common/console.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
 #include "update/loot_fix.h"

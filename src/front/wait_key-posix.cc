@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "front/console.h"
+#include "common/console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "front/console.h"
+#include "common/console.h"
 
 namespace {
 

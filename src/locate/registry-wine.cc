@@ -7,7 +7,7 @@
 // then parse just those lines. Text is handled as UTF-16 code units, as Wine
 // stores it, and handed back as UTF-8.
 #include "locate/registry.h"
-#include "locate/wine_prefix.h"
+#include "wine/prefix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -684,7 +684,7 @@ static char *map_file(const char *file, size_t *len)
 static char *hive_file(reg_hive hive, long *error)
 {
     errno = 0;
-    char *prefix = wine_prefix_path();
+    char *prefix = find_wine_prefix();
     if (!prefix) {
         *error = errno == ENOMEM ? reg_no_memory : reg_not_found;
         return nullptr;

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-char *host_path(const char *path)
+char *map_host_path(const char *path)
 {
     // Without MB_ERR_INVALID_CHARS every byte converts to something, so a
     // count of zero means the system ran out of memory.

@@ -7,6 +7,6 @@
 // takes it, in storage the caller frees. Returns null only when memory runs
 // out; a path that names nothing still maps to a name, which then fails to
 // open.
-char *host_path(const char *path);
+char *map_host_path(const char *path);
 
 #endif

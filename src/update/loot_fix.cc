@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "front/console.h"
+#include "common/console.h"
 #include "update/host_path.h"
 
 namespace {
@@ -33,7 +33,7 @@ int check_result(int result, int expected, const char *suffix)
 
 int apply_loot_fix(const char *database_path)
 {
-    char *native_path = host_path(database_path);
+    char *native_path = map_host_path(database_path);
     if (!native_path)
         fail_out_of_memory("Error: cannot allocate buffer.");
 

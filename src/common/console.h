@@ -1,7 +1,7 @@
 // Console output shared by the whole tool: everything goes to standard
 // output, flushed at once, so a message is on screen before the tool waits.
-#ifndef HOTFIX_FRONT_CONSOLE_H
-#define HOTFIX_FRONT_CONSOLE_H
+#ifndef HOTFIX_COMMON_CONSOLE_H
+#define HOTFIX_COMMON_CONSOLE_H
 
 // Prints `text` and a line end, then flushes.
 void print_line(const char *text);

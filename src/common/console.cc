@@ -1,5 +1,5 @@
 // Console output helpers.
-#include "front/console.h"
+#include "common/console.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -2,7 +2,7 @@
 // maps it: the drive letter through <prefix>/dosdevices/<letter>:, each
 // backslash a separator, and each component matched without regard to case
 // when no entry of exactly that name exists. Nothing is created.
-#include "update/host_path.h"
+#include "wine/drives.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -10,8 +10,6 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-
-#include "locate/wine_prefix.h"
 
 namespace {
 
@@ -62,14 +60,8 @@ void match_case(char *path, size_t start)
 
 }  // namespace
 
-char *host_path(const char *path)
+char *map_drive_path(const char *prefix, const char *path)
 {
-    char *prefix = wine_prefix_path();
-    if (!prefix)
-        prefix = strdup("");
-    if (!prefix)
-        return nullptr;
-
     char drive = default_drive;
     if (isalpha((unsigned char)path[0]) && path[1] == ':') {
         drive = (char)tolower((unsigned char)path[0]);
@@ -80,13 +72,10 @@ char *host_path(const char *path)
     device[11] = drive;
     size_t capacity = strlen(prefix) + 1 + sizeof device + strlen(path) + 2;
     char *mapped = (char *)malloc(capacity);
-    if (!mapped) {
-        free(prefix);
+    if (!mapped)
         return nullptr;
-    }
     size_t used = strlen(prefix);
     memcpy(mapped, prefix, used + 1);
-    free(prefix);
     append_component(mapped, &used, capacity, device, strlen(device));
 
     // Component starts so that ".." can step back, as Wine resolves it

@@ -13,7 +13,7 @@ namespace {
 
 std::string mapped(const std::string &path)
 {
-    char *host = host_path(path.c_str());
+    char *host = map_host_path(path.c_str());
     std::string result = host ? host : "<null>";
     free(host);
     return result;

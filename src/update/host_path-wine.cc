@@ -1,0 +1,22 @@
+// The database path on a POSIX host: a Windows path on the Wine prefix's
+// drives, mapped onto the host's file system.
+#include "update/host_path.h"
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include "wine/drives.h"
+#include "wine/prefix.h"
+
+char *map_host_path(const char *path)
+{
+    errno = 0;
+    char *prefix = find_wine_prefix();
+    if (!prefix && errno == ENOMEM)
+        return nullptr;
+    // Without a prefix nothing was found in its registry either; the path
+    // still maps, and then fails to open.
+    char *mapped = map_drive_path(prefix ? prefix : "", path);
+    free(prefix);
+    return mapped;
+}
