@@ -25,40 +25,60 @@ const install_source install_sources[] = {
       "InstallLocation", "" },
 };
 
+const char no_buffer[] = "Error: cannot allocate buffer.";
+const char no_folder_buffer[] = "Error: cannot allocate second buffer.";
+const char not_found[] =
+    "Cannot find your Morvanthel installation. Try running this with the same "
+    "user profile as was used for installing Morvanthel.";
+
 }  // namespace
+
+bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes)
+{
+    // The capacity passed to the second query is count + 1; one byte past it
+    // keeps the terminator inside the buffer even when the value grew to
+    // fill the capacity between the two queries.
+    if (count == UINT32_MAX || (uint64_t)count + 2 > (uint64_t)size_max)
+        return false;
+    *bytes = (size_t)count + 2;
+    return true;
+}
 
 char *read_registry_string(reg_hive hive, const char *path, const char *name)
 {
     reg_key key;
-    if (reg_open_key(hive, path, &key) != reg_ok)
+    long rc = reg_open_key(hive, path, &key);
+    if (rc == reg_no_memory)
+        fail_out_of_memory(no_buffer);
+    if (rc != reg_ok)
         return nullptr;
 
     uint32_t type = 0, size = 0;
-    if (reg_query_value(key, name, &type, nullptr, &size) != reg_ok) {
+    rc = reg_query_value(key, name, &type, nullptr, &size);
+    if (rc != reg_ok) {
         reg_close_key(key);
+        if (rc == reg_no_memory)
+            fail_out_of_memory(no_buffer);
         return nullptr;
     }
 
-    // One byte more than the value for the terminator, and the capacity must
-    // still fit the registry's 32-bit count.
-    if (size == UINT32_MAX) {
-        reg_close_key(key);
-        fail_out_of_memory("Error: cannot allocate buffer.");
-    }
-    uint32_t capacity = size + 1;
-    // One byte past the capacity, so the terminator lands inside the buffer
-    // even when the value grew to fill the capacity between the two queries.
-    unsigned char *buffer = (unsigned char *)malloc((size_t)capacity + 1);
+    size_t bytes;
+    unsigned char *buffer = nullptr;
+    if (size_value_buffer(size, SIZE_MAX, &bytes))
+        buffer = (unsigned char *)malloc(bytes);
     if (!buffer) {
         reg_close_key(key);
-        fail_out_of_memory("Error: cannot allocate buffer.");
+        fail_out_of_memory(no_buffer);
     }
 
+    uint32_t capacity = size + 1;
     uint32_t count = capacity;
-    long rc = reg_query_value(key, name, &type, buffer, &count);
+    rc = reg_query_value(key, name, &type, buffer, &count);
     reg_close_key(key);
     if (rc != reg_ok || type != reg_type_sz) {
         free(buffer);
+        if (rc == reg_no_memory)
+            fail_out_of_memory(no_buffer);
         return nullptr;
     }
     buffer[count < capacity ? count : capacity] = 0;
@@ -75,14 +95,13 @@ char *locate_install_folder(void)
         char *folder = (char *)malloc(length + extra + install_folder_reserve_bytes);
         if (!folder) {
             free(text);
-            fail_out_of_memory("Error: cannot allocate second buffer.");
+            fail_out_of_memory(no_folder_buffer);
         }
         memcpy(folder, text, length);
         memcpy(folder + length, source.append, extra + 1);
         free(text);
         return folder;
     }
-    print_line("Cannot find your Morvanthel installation. Try running this with "
-               "the same user profile as was used for installing Morvanthel.");
+    print_line(not_found);
     return nullptr;
 }

@@ -2,13 +2,24 @@
 #ifndef HOTFIX_LOCATE_LOCATE_H
 #define HOTFIX_LOCATE_LOCATE_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "locate/registry.h"
 
 // Returns the text of REG_SZ value `name` under hive\path in storage the
 // caller frees, or null when the key or value is missing, the value has
-// another type, or a query fails. When memory for the value runs out it
-// prints "Error: cannot allocate buffer." and ends the process with -1.
+// another type, or a query fails. When memory for the value runs out,
+// the backend's included, it prints "Error: cannot allocate buffer." and
+// ends the process with -1.
 char *read_registry_string(reg_hive hive, const char *path, const char *name);
+
+// Sets *bytes to the size of a buffer for a value of `count` bytes, with its
+// query capacity (count + 1) and a terminator after that, on a host whose
+// largest allocation is `size_max` bytes. Returns false when no such buffer
+// can exist: the capacity would not fit the registry's 32-bit count, or the
+// size would wrap around `size_max`.
+bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 
 // Returns the install folder in storage the caller frees, with room for the
 // relative database path to be appended, or null after printing the

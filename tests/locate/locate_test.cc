@@ -170,4 +170,51 @@ TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
     EXPECT_EQ(read_file(out), "Error: cannot allocate buffer.\n");
 }
 
+TEST(SizeValueBuffer, HoldsForEveryWidthOfSizeT)
+{
+    const struct {
+        uint32_t count;
+        size_t size_max;
+        bool ok;
+        size_t bytes;
+    } cases[] = {
+        { 0, UINT32_MAX, true, 2 },
+        { 9, UINT32_MAX, true, 11 },
+        // On a 32-bit host count + 2 would wrap to 0 or 1.
+        { UINT32_MAX - 2, UINT32_MAX, true, UINT32_MAX },
+        { UINT32_MAX - 1, UINT32_MAX, false, 0 },
+        { UINT32_MAX, UINT32_MAX, false, 0 },
+        // With a 64-bit size_t only the 32-bit capacity limits it.
+        { UINT32_MAX - 1, SIZE_MAX, SIZE_MAX > UINT32_MAX, (size_t)UINT32_MAX + 1 },
+        { UINT32_MAX, SIZE_MAX, false, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " of at most " << c.size_max);
+        size_t bytes = 0;
+        EXPECT_EQ(size_value_buffer(c.count, c.size_max, &bytes), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+}
+
+TEST(ReadRegistryStringDeathTest, BackendOutOfMemoryEndsTheRun)
+{
+    // Running out of memory while opening the key is not a missing key: the
+    // run ends with the message instead of going on to the next source.
+    fake_row row = user_row("C:\\Games");
+    row.fault = fault_open_memory;
+    set_fake_registry(&row, 1);
+    temp_dir dir;
+    std::string out = dir.path + "/stdout";
+    EXPECT_EXIT(
+        {
+            if (!freopen(out.c_str(), "w", stdout))
+                abort();
+            locate_install_folder();
+        },
+        testing::ExitedWithCode(255), "");
+    EXPECT_EQ(read_file(out), "Error: cannot allocate buffer.\n");
+}
+
 }  // namespace

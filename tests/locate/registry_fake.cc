@@ -39,6 +39,8 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
             continue;
         if (rows[i].fault == fault_open)
             return 5;  // ERROR_ACCESS_DENIED
+        if (rows[i].fault == fault_open_memory)
+            return reg_no_memory;
         exists = true;
     }
     if (!exists)

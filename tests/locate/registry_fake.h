@@ -13,6 +13,7 @@ enum fake_fault {
     fault_open,        // the key cannot be opened for reading
     fault_size_query,  // the query without buffer fails
     fault_data_query,  // the query with buffer fails
+    fault_open_memory, // the open runs out of memory
 };
 
 struct fake_row {
