@@ -1,7 +1,7 @@
 # SQLite compiled into the program from the official amalgamation, which
 # scripts/fetch-sqlite.sh puts into the build tree after checking it, so the
-# Windows program needs no SQLite DLL. Gives the same SQLite::SQLite3 target
-# as find_package(SQLite3).
+# programs need no SQLite library of the system's. Gives the same
+# SQLite::SQLite3 target as find_package(SQLite3).
 set(HOTFIX_SQLITE_DIR ${CMAKE_BINARY_DIR}/sqlite)
 execute_process(
   COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/fetch-sqlite.sh ${HOTFIX_SQLITE_DIR}
@@ -12,10 +12,13 @@ endif()
 
 add_library(sqlite3_amalgamation STATIC ${HOTFIX_SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${HOTFIX_SQLITE_DIR})
-# Only options that leave out what the tool never uses: it runs one thread
-# and loads no extensions. LIKE, locking and journaling stay as shipped.
+# Only options that leave out what the tool never uses: it runs one thread,
+# keeps no memory statistics, loads no extensions and shares no cache. LIKE,
+# the meaning of stored schemas and blobs, locking, journaling and syncing
+# stay as shipped.
 target_compile_definitions(sqlite3_amalgamation PRIVATE
-  SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED)
+  SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_LOAD_EXTENSION
+  SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE)
 # Upstream code: its warnings are not ours to fix.
 target_compile_options(sqlite3_amalgamation PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
