@@ -1,0 +1,469 @@
+// The pass over a hive file. The file is read with read() in chunks into a
+// buffer the tool owns, line by line, so memory follows the longest line
+// and the wanted key, not the file. Only key lines are looked at closely;
+// the lines of the wanted key are copied as they go by.
+//
+// Wine takes the line after hex data ending in a backslash as more data,
+// even when it starts with '['. Whether a '[' line is swallowed so is
+// worked out only when it matters: for the run of backslash-ended lines
+// just before it. When the buffer moves on, a run in progress is settled
+// first, so the run's lines need not stay in memory.
+//
+// Wine saves a hive in place when the file is a link, so the file may
+// change under the pass. The pass then notices that the file's size or
+// times moved, or that the copied lines are no longer where they were, and
+// reads it again; it gives up after a few tries.
+#include "wine/hive.h"
+#include "wine/reg_text.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t chunk_size = (size_t)1 << 17;
+const int read_tries = 3;
+
+enum { line_ok, line_end, line_error, line_no_memory };
+
+// The pass's state: the buffer holds file bytes [base, base + len) and the
+// next line to hand out starts at `pos`.
+struct scan {
+    int fd;
+    char *buf;
+    size_t cap, len, pos;
+    size_t base;
+    bool eof;
+
+    // The current key line (at key_at in the buffer while key_ok is
+    // unknown): key_ok is 1 or 0 once checked, -1 before.
+    bool have_key;
+    size_t key_at;
+    int key_ok;
+
+    // The run of lines ending in a backslash: where it starts in the
+    // buffer and whether its first line is itself swallowed.
+    bool prev_backslash;
+    size_t run_start;
+    bool run_in;
+};
+
+bool ends_with_backslash(const reg_line *l)
+{
+    return l->end > l->p && l->end[-1] == '\\';
+}
+
+// Whether the line at `upto` in the buffer is swallowed by the run before
+// it. Checks the current key line first, while it is still in the buffer.
+bool settle_run(scan *s, size_t upto)
+{
+    if (!s->have_key || !s->prev_backslash)
+        return false;
+    if (s->key_ok < 0)
+        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+    if (!s->key_ok)
+        return false;  // Wine reads no values outside a key
+    bool swallowed = s->run_in;
+    reg_line m;
+    for (size_t p = s->run_start; p < upto && read_reg_line(s->buf + p, s->buf + upto, &m);
+         p = (size_t)(m.next - s->buf))
+        swallowed = hex_goes_on(&m, swallowed);
+    return swallowed;
+}
+
+// Moves the unread rest of the buffer to its start and reads more, growing
+// the buffer when one line fills it.
+int refill(scan *s)
+{
+    if (s->have_key && s->key_ok < 0)
+        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+    if (s->prev_backslash) {
+        s->run_in = settle_run(s, s->pos);
+        s->run_start = s->pos;
+    }
+    memmove(s->buf, s->buf + s->pos, s->len - s->pos);
+    s->len -= s->pos;
+    s->base += s->pos;
+    s->run_start -= s->run_start < s->pos ? s->run_start : s->pos;
+    s->pos = 0;
+    if (s->len == s->cap) {
+        if (s->cap > (size_t)-1 / 2)
+            return line_no_memory;
+        char *b = (char *)realloc(s->buf, 2 * s->cap);
+        if (!b)
+            return line_no_memory;
+        s->buf = b;
+        s->cap *= 2;
+    }
+    for (;;) {
+        ssize_t n = read(s->fd, s->buf + s->len, s->cap - s->len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return line_error;
+        if (n == 0)
+            s->eof = true;
+        s->len += (size_t)n;
+        return line_ok;
+    }
+}
+
+// The next whole line of the file, in the buffer.
+int next_line(scan *s, reg_line *l)
+{
+    size_t looked = s->pos;
+    for (;;) {
+        const char *nl = (const char *)memchr(s->buf + looked, '\n', s->len - looked);
+        if (nl || (s->eof && s->pos < s->len)) {
+            read_reg_line(s->buf + s->pos, nl ? nl + 1 : s->buf + s->len, l);
+            s->pos = (size_t)(l->next - s->buf);
+            return line_ok;
+        }
+        if (s->eof)
+            return line_end;
+        looked = s->len - s->pos;
+        int rc = refill(s);
+        if (rc != line_ok)
+            return rc;
+    }
+}
+
+bool starts_with(const reg_line *l, const char *tag)
+{
+    size_t n = strlen(tag);
+    return (size_t)(l->end - l->p) >= n && memcmp(l->p, tag, n) == 0;
+}
+
+size_t component_len(const unsigned short *a, size_t n)
+{
+    size_t i = 0;
+    while (i < n && a[i] != '\\')
+        i++;
+    return i;
+}
+
+// A 32-bit program on 64-bit Windows sees HKLM\Software\X at
+// Software\Wow6432Node\X. Returns false when memory runs out.
+bool redirect_to_wow64(unsigned short **path, size_t *count)
+{
+    static const char node[] = "\\Wow6432Node";
+    unsigned short *a = *path;
+    size_t n = *count, first = component_len(a, n);
+    if (!units_equal(a, first, "Software"))
+        return true;
+    if (first < n) {
+        size_t second = component_len(a + first + 1, n - first - 1);
+        if (units_equal(a + first + 1, second, "Wow6432Node"))
+            return true;
+    }
+    size_t extra = sizeof node - 1;
+    unsigned short *b = (unsigned short *)malloc((n + extra) * sizeof *b);
+    if (!b)
+        return false;
+    memcpy(b, a, first * sizeof *b);
+    for (size_t i = 0; i < extra; i++)
+        b[first + i] = (unsigned short)node[i];
+    memcpy(b + first + extra, a + first, (n - first) * sizeof *b);
+    free(a);
+    *path = b;
+    *count = n + extra;
+    return true;
+}
+
+bool append_text(hive_key *k, const char *p, size_t n)
+{
+    if (k->text_cap - k->len < n) {
+        size_t cap = k->text_cap ? k->text_cap : 256;
+        while (cap - k->len < n) {
+            if (cap > (size_t)-1 / 2)
+                return false;
+            cap *= 2;
+        }
+        char *t = (char *)realloc(k->text, cap);
+        if (!t)
+            return false;
+        k->text = t;
+        k->text_cap = cap;
+    }
+    memcpy(k->text + k->len, p, n);
+    k->len += n;
+    return true;
+}
+
+bool add_section(hive_key *k, size_t file_at)
+{
+    if (k->count == k->sections_cap) {
+        size_t cap = k->sections_cap ? 2 * k->sections_cap : 4;
+        if (cap > (size_t)-1 / sizeof *k->sections)
+            return false;
+        hive_section *a = (hive_section *)realloc(k->sections, cap * sizeof *a);
+        if (!a)
+            return false;
+        k->sections = a;
+        k->sections_cap = cap;
+    }
+    k->sections[k->count++] = {k->len, k->len, file_at};
+    return true;
+}
+
+// What the lines after the header need: the wanted path, redirected as
+// the view asks, and its spelling for the quick look at key lines.
+struct wanted {
+    unsigned short *units;
+    size_t n;
+    char *spell;
+    size_t spell_len;
+};
+
+int make_wanted(const char *path, bool redirect, wanted *w)
+{
+    w->units = decode_caller_text(path, true, &w->n);
+    if (!w->units)
+        return hive_no_memory;
+    if ((redirect && !redirect_to_wow64(&w->units, &w->n)) ||
+        !spell_key_path(w->units, w->n, &w->spell, &w->spell_len)) {
+        free(w->units);
+        return hive_no_memory;
+    }
+    return hive_ok;
+}
+
+int line_status(int rc)
+{
+    return rc == line_no_memory ? hive_no_memory : hive_not_found;
+}
+
+// The header and the options before the first key: returns hive_ok with
+// the first key line in *l (*any false when there is none) and *arch 32,
+// 64 or 0 when the file does not say.
+int read_header(scan *s, reg_line *l, bool *any, int *arch)
+{
+    static const char header[] = "WINE REGISTRY Version 2";
+    int rc = next_line(s, l);
+    if (rc != line_ok)
+        return line_status(rc);
+    if ((size_t)(l->end - l->start) != sizeof header - 1 ||
+        memcmp(l->start, header, sizeof header - 1) != 0)
+        return hive_not_found;
+    *arch = 0;
+    // Wine reads #arch only before the first key.
+    while ((rc = next_line(s, l)) == line_ok) {
+        if (l->p == l->end)
+            continue;
+        if (*l->p == '[')
+            break;
+        if (starts_with(l, "#arch=")) {
+            // An unknown or contradicting architecture makes Wine drop the file.
+            size_t len = (size_t)(l->end - l->p);
+            int a = len == 11 && !memcmp(l->p, "#arch=win32", 11)   ? 32
+                    : len == 11 && !memcmp(l->p, "#arch=win64", 11) ? 64
+                                                                     : -1;
+            if (a < 0 || (*arch && a != *arch))
+                return hive_not_found;
+            *arch = a;
+        }
+    }
+    if (rc != line_ok && rc != line_end)
+        return line_status(rc);
+    *any = rc == line_ok;
+    return hive_ok;
+}
+
+// The lines from the first key line on: copies the sections of the wanted
+// key into *k. Returns hive_ok when the key exists (perhaps only as a
+// parent of others).
+int scan_keys(scan *s, reg_line l, const wanted *w, hive_key *k)
+{
+    bool found = w->n == 0, in_key = false;
+    int rc = line_ok;
+    s->prev_backslash = false;
+    s->have_key = false;
+    for (; rc == line_ok; rc = next_line(s, &l)) {
+        size_t at = (size_t)(l.start - s->buf);
+        bool bracket = l.p < l.end && *l.p == '[';
+        bool swallowed = false;
+        if (bracket && s->prev_backslash) {
+            swallowed = settle_run(s, at);
+            s->run_start = at;
+            s->run_in = swallowed;
+        } else if (!s->prev_backslash) {
+            s->run_start = at;
+            s->run_in = false;
+        }
+        s->prev_backslash = ends_with_backslash(&l);
+        if (!bracket || swallowed) {
+            if (in_key && !append_text(k, l.start, (size_t)(l.next - l.start)))
+                return hive_no_memory;
+            continue;
+        }
+        if (in_key)
+            k->sections[k->count - 1].end = k->len;
+        int m = w->spell ? quick_match_key_line(l.p, l.next, w->spell, w->spell_len) : -1;
+        if (m < 0)
+            m = match_key_line(l.p, l.next, w->units, w->n);
+        s->have_key = true;
+        s->key_at = (size_t)(l.p - s->buf);
+        s->key_ok = m == key_other ? -1 : m != key_malformed;
+        in_key = m == key_exact;
+        found |= m == key_exact || m == key_below;
+        if (in_key && (!add_section(k, s->base + at) ||
+                       !append_text(k, l.start, (size_t)(l.next - l.start))))
+            return hive_no_memory;
+    }
+    if (rc != line_end)
+        return line_status(rc);
+    if (in_key)
+        k->sections[k->count - 1].end = k->len;
+    return found ? hive_ok : hive_not_found;
+}
+
+// Whether the copied sections are still what the file holds where they
+// were read, each at the start of a line.
+bool sections_unchanged(int fd, const hive_key *k)
+{
+    char buf[4096];
+    for (size_t i = 0; i < k->count; i++) {
+        const hive_section *sec = &k->sections[i];
+        size_t at = sec->file_at - 1, done = 0, want = sec->end - sec->begin + 1;
+        while (done < want) {
+            size_t n = want - done < sizeof buf ? want - done : sizeof buf;
+            ssize_t got = pread(fd, buf, n, (off_t)(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            const char *copy = k->text + sec->begin + done - 1;
+            if (done == 0 ? buf[0] != '\n' || memcmp(buf + 1, copy + 1, (size_t)got - 1) != 0
+                          : memcmp(buf, copy, (size_t)got) != 0)
+                return false;
+            done += (size_t)got;
+        }
+    }
+    return true;
+}
+
+bool same_file_state(const struct stat *a, const struct stat *b)
+{
+    return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
+           a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec &&
+           a->st_ctim.tv_sec == b->st_ctim.tv_sec && a->st_ctim.tv_nsec == b->st_ctim.tv_nsec;
+}
+
+enum { read_changed = -1 };
+
+// One read of the file, start to end. Returns a hive status, or
+// read_changed when the file changed while it was read.
+int read_once(int fd, const char *path, bool wow64_view, hive_key *k)
+{
+    struct stat before, after;
+    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || lseek(fd, 0, SEEK_SET) != 0)
+        return hive_not_found;
+    scan s = {};
+    s.fd = fd;
+    s.cap = chunk_size;
+    s.buf = (char *)malloc(s.cap);
+    if (!s.buf)
+        return hive_no_memory;
+    reg_line l;
+    bool any = false;
+    int arch = 0;
+    int rc = read_header(&s, &l, &any, &arch);
+    wanted w = {};
+    if (rc == hive_ok)
+        rc = make_wanted(path, wow64_view && arch == 64, &w);
+    if (rc == hive_ok) {
+        if (any)
+            rc = scan_keys(&s, l, &w, k);
+        else
+            rc = w.n == 0 ? hive_ok : hive_not_found;
+        free(w.spell);
+        free(w.units);
+    }
+    size_t total = s.base + s.len;
+    free(s.buf);
+    if (rc == hive_no_memory)
+        return rc;
+    // A file that moved under the pass may have given a mix of versions.
+    if (fstat(fd, &after) != 0 || !same_file_state(&before, &after) ||
+        (s.eof && total != (size_t)after.st_size) || !sections_unchanged(fd, k))
+        return read_changed;
+    return rc;
+}
+
+}  // namespace
+
+int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
+{
+    *key = {};
+    // Not blocking on a FIFO put where the file should be.
+    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOMEM ? hive_no_memory : hive_not_found;
+    int rc = read_changed;
+    for (int i = 0; i < read_tries && rc == read_changed; i++) {
+        free_hive_key(key);
+        rc = read_once(fd, path, wow64_view, key);
+    }
+    close(fd);
+    if (rc != hive_ok) {
+        free_hive_key(key);
+        return rc == read_changed ? hive_not_found : rc;
+    }
+    return hive_ok;
+}
+
+int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
+                    unsigned char *data, size_t cap, size_t *len)
+{
+    size_t n;
+    unsigned short *want = decode_caller_text(name, false, &n);
+    if (!want)
+        return hive_no_memory;
+    // The last well-formed line of the value wins. Lines that go on from
+    // hex data above are no value lines.
+    const char *best = nullptr, *best_limit = nullptr;
+    reg_line best_line = {};
+    for (size_t i = 0; i < k->count; i++) {
+        const char *limit = k->text + k->sections[i].end;
+        reg_line l;
+        if (!read_reg_line(k->text + k->sections[i].begin, limit, &l))
+            continue;  // an empty section holds no key line
+        bool swallowed = false;
+        for (const char *p = l.next; read_reg_line(p, limit, &l); p = l.next) {
+            bool inside = swallowed;
+            swallowed = hex_goes_on(&l, inside);
+            if (inside)
+                continue;
+            const char *data_at = find_value_data(&l, want, n);
+            if (!data_at)
+                continue;
+            reg_sink count = make_reg_sink(nullptr, 0);
+            if (decode_value(data_at, l, limit, &count) >= 0) {
+                best = data_at;
+                best_line = l;
+                best_limit = limit;
+            }
+        }
+    }
+    free(want);
+    if (!best)
+        return hive_not_found;
+    reg_sink s = make_reg_sink(data, cap);
+    long t = decode_value(best, best_line, best_limit, &s);
+    if (t < 0)
+        return hive_not_found;  // the copy is the key's own: never here
+    *type = (unsigned long)t;
+    *len = s.len;
+    return hive_ok;
+}
+
+void free_hive_key(hive_key *key)
+{
+    free(key->text);
+    free(key->sections);
+    *key = {};
+}

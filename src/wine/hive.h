@@ -1,0 +1,48 @@
+// One key of one Wine hive file (user.reg, system.reg): found in one pass
+// over the file and kept as a private copy of its lines, so that its values
+// are decoded from memory the tool owns, whatever happens to the file later.
+#ifndef HOTFIX_WINE_HIVE_H
+#define HOTFIX_WINE_HIVE_H
+
+#include <stddef.h>
+
+enum { hive_ok, hive_not_found, hive_no_memory };
+
+// One stretch of the key's lines: a key line and the lines below it up to
+// the next key line. A key written twice has two.
+struct hive_section {
+    size_t begin, end;  // in hive_key::text
+    size_t file_at;     // where the stretch was in the file
+};
+
+// The copied lines of a key. A key that exists only as the parent of
+// others has no section.
+struct hive_key {
+    char *text;
+    size_t len, text_cap;
+    hive_section *sections;
+    size_t count, sections_cap;
+};
+
+// Reads the hive file `file` for key `path` (backslash-separated, compared
+// regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
+// as a 32-bit program sees it: Software\X comes from
+// Software\Wow6432Node\X. Returns hive_ok and fills *key, which the caller
+// frees with free_hive_key; hive_not_found when the file is missing,
+// unreadable, no registry file or has no such key, or kept changing while
+// it was read; hive_no_memory when memory runs out.
+int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
+
+// Decodes value `name` of `key` (regardless of case; empty for the default
+// value) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
+// size). Returns hive_ok with *type and *len set (*len above `cap` when the
+// value did not fit: then only `cap` bytes were written), hive_not_found
+// when the key has no well-formed value of that name, hive_no_memory when
+// memory runs out.
+int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
+                    unsigned char *data, size_t cap, size_t *len);
+
+// Frees what read_hive_key filled in; a zeroed key is fine too.
+void free_hive_key(hive_key *key);
+
+#endif
