@@ -30,8 +30,8 @@ const int read_tries = 3;
 
 enum { line_ok, line_end, line_error, line_no_memory };
 
-// The pass's state: the buffer holds file bytes [base, base + len) and the
-// next line to hand out starts at `pos`.
+// The pass's state: the buffer holds file bytes [base, base + len); the
+// search for key lines goes on at `pos`.
 struct scan {
     int fd;
     char *buf;
@@ -45,51 +45,78 @@ struct scan {
     size_t key_at;
     int key_ok;
 
-    // The run of lines ending in a backslash: where it starts in the
-    // buffer and whether its first line is itself swallowed.
-    bool prev_backslash;
-    size_t run_start;
-    bool run_in;
+    // The earliest line a run of backslash-ended lines may start from (the
+    // line after the last '[' line, or the start of the buffer), and
+    // whether that line is itself swallowed.
+    size_t floor;
+    bool floor_in;
+
+    // While in the wanted key: from where its lines are still to be copied.
+    bool in_key;
+    size_t copy_from;
 };
 
-bool ends_with_backslash(const reg_line *l)
+// Whether the line before the one starting at `at` (above the floor) ends
+// with a backslash.
+bool after_backslash(const scan *s, size_t at)
 {
-    return l->end > l->p && l->end[-1] == '\\';
+    size_t e = at - 1;  // its '\n'
+    if (e > s->floor && s->buf[e - 1] == '\r')
+        e--;
+    return e > s->floor && s->buf[e - 1] == '\\';
 }
 
-// Whether the line at `upto` in the buffer is swallowed by the run before
-// it. Checks the current key line first, while it is still in the buffer.
-bool settle_run(scan *s, size_t upto)
+// Whether the line starting at `at` in the buffer is swallowed as more hex
+// data. Only the lines from the floor on can take part; each is looked at
+// only when a '[' line or the end of the buffer follows its run.
+bool swallowed_at(scan *s, size_t at)
 {
-    if (!s->have_key || !s->prev_backslash)
+    if (at == s->floor)
+        return s->floor_in;
+    if (!s->have_key || !after_backslash(s, at))
         return false;
     if (s->key_ok < 0)
         s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
     if (!s->key_ok)
         return false;  // Wine reads no values outside a key
-    bool swallowed = s->run_in;
+    size_t start = at;  // first line of the run that could go on
+    while (start > s->floor && after_backslash(s, start)) {
+        size_t p = start - 1;
+        while (p > s->floor && s->buf[p - 1] != '\n')
+            p--;
+        start = p;
+    }
+    bool swallowed = start == s->floor && s->floor_in;
     reg_line m;
-    for (size_t p = s->run_start; p < upto && read_reg_line(s->buf + p, s->buf + upto, &m);
+    for (size_t p = start; p < at && read_reg_line(s->buf + p, s->buf + at, &m);
          p = (size_t)(m.next - s->buf))
         swallowed = hex_goes_on(&m, swallowed);
     return swallowed;
 }
 
-// Moves the unread rest of the buffer to its start and reads more, growing
-// the buffer when one line fills it.
-int refill(scan *s)
+bool append_text(hive_key *k, const char *p, size_t n);
+
+// Drops the buffer's bytes before `keep` (a line start) and reads more,
+// growing the buffer when one line fills it. What the dropped lines still
+// decide is settled first: the current key line's form, the wanted key's
+// lines, whether the line at `keep` is swallowed.
+int refill(scan *s, size_t keep, hive_key *k)
 {
-    if (s->have_key && s->key_ok < 0)
+    // The key line at `keep` and after is kept, perhaps not yet whole.
+    if (s->have_key && s->key_ok < 0 && s->key_at < keep)
         s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
-    if (s->prev_backslash) {
-        s->run_in = settle_run(s, s->pos);
-        s->run_start = s->pos;
+    s->key_at -= s->key_at < keep ? s->key_at : keep;
+    if (s->in_key) {
+        if (!append_text(k, s->buf + s->copy_from, keep - s->copy_from))
+            return line_no_memory;
+        s->copy_from = 0;
     }
-    memmove(s->buf, s->buf + s->pos, s->len - s->pos);
-    s->len -= s->pos;
-    s->base += s->pos;
-    s->run_start -= s->run_start < s->pos ? s->run_start : s->pos;
-    s->pos = 0;
+    s->floor_in = swallowed_at(s, keep);
+    s->floor = 0;
+    memmove(s->buf, s->buf + keep, s->len - keep);
+    s->len -= keep;
+    s->base += keep;
+    s->pos = s->pos > keep ? s->pos - keep : 0;
     if (s->len == s->cap) {
         if (s->cap > (size_t)-1 / 2)
             return line_no_memory;
@@ -112,7 +139,8 @@ int refill(scan *s)
     }
 }
 
-// The next whole line of the file, in the buffer.
+// The next whole line of the file, in the buffer, for the lines before the
+// first key, read one by one.
 int next_line(scan *s, reg_line *l)
 {
     size_t looked = s->pos;
@@ -126,7 +154,7 @@ int next_line(scan *s, reg_line *l)
         if (s->eof)
             return line_end;
         looked = s->len - s->pos;
-        int rc = refill(s);
+        int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
             return rc;
     }
@@ -273,51 +301,89 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     return hive_ok;
 }
 
-// The lines from the first key line on: copies the sections of the wanted
-// key into *k. Returns hive_ok when the key exists (perhaps only as a
-// parent of others).
-int scan_keys(scan *s, reg_line l, const wanted *w, hive_key *k)
+// Where the last line in the buffer starts: the first byte the buffer
+// must keep when it moves on.
+size_t last_line_start(const scan *s)
 {
-    bool found = w->n == 0, in_key = false;
-    int rc = line_ok;
-    s->prev_backslash = false;
+    size_t i = s->len;
+    while (i > 0 && s->buf[i - 1] != '\n')
+        i--;
+    return i;
+}
+
+// The lines from the first key line (at s->pos) on: copies the sections
+// of the wanted key into *k. Returns hive_ok when the key exists (perhaps
+// only as the parent of others). The pass jumps from '[' to '['.
+int scan_keys(scan *s, const wanted *w, hive_key *k)
+{
+    bool found = w->n == 0;
     s->have_key = false;
-    for (; rc == line_ok; rc = next_line(s, &l)) {
-        size_t at = (size_t)(l.start - s->buf);
-        bool bracket = l.p < l.end && *l.p == '[';
-        bool swallowed = false;
-        if (bracket && s->prev_backslash) {
-            swallowed = settle_run(s, at);
-            s->run_start = at;
-            s->run_in = swallowed;
-        } else if (!s->prev_backslash) {
-            s->run_start = at;
-            s->run_in = false;
-        }
-        s->prev_backslash = ends_with_backslash(&l);
-        if (!bracket || swallowed) {
-            if (in_key && !append_text(k, l.start, (size_t)(l.next - l.start)))
-                return hive_no_memory;
+    s->in_key = false;
+    s->floor = s->pos;
+    s->floor_in = false;
+    for (;;) {
+        const char *q = (const char *)memchr(s->buf + s->pos, '[', s->len - s->pos);
+        if (!q) {
+            if (s->eof)
+                break;
+            s->pos = s->len;  // searched up to the end
+            int rc = refill(s, last_line_start(s), k);
+            if (rc != line_ok)
+                return line_status(rc);
             continue;
         }
-        if (in_key)
+        const char *t = q;
+        while (t > s->buf && is_reg_blank((unsigned char)t[-1]))
+            t--;
+        s->pos = (size_t)(q + 1 - s->buf);
+        if (t > s->buf && t[-1] != '\n')
+            continue;  // a '[' inside a line
+        size_t at = (size_t)(t - s->buf);
+        // Most key lines differ from the wanted path within their first
+        // bytes: their end is never looked for.
+        const char *limit = s->buf + s->len;
+        int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : -1;
+        if (m < 0) {
+            const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
+            if (!nl && !s->eof) {
+                s->pos = at;  // looked at again once whole
+                int rc = refill(s, last_line_start(s), k);
+                if (rc != line_ok)
+                    return line_status(rc);
+                continue;
+            }
+            if (nl)
+                limit = nl + 1;
+        }
+        bool swallowed = at != s->floor && after_backslash(s, at) && swallowed_at(s, at);
+        // A run of lines going on starts below a '[' line, never on it.
+        s->floor = at;
+        s->floor_in = false;
+        if (swallowed)
+            continue;
+        if (s->in_key) {
+            if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
+                return hive_no_memory;
             k->sections[k->count - 1].end = k->len;
-        int m = w->spell ? quick_match_key_line(l.p, l.next, w->spell, w->spell_len) : -1;
+        }
         if (m < 0)
-            m = match_key_line(l.p, l.next, w->units, w->n);
+            m = match_key_line(q, limit, w->units, w->n);
         s->have_key = true;
-        s->key_at = (size_t)(l.p - s->buf);
+        s->key_at = (size_t)(q - s->buf);
         s->key_ok = m == key_other ? -1 : m != key_malformed;
-        in_key = m == key_exact;
+        s->in_key = m == key_exact;
         found |= m == key_exact || m == key_below;
-        if (in_key && (!add_section(k, s->base + at) ||
-                       !append_text(k, l.start, (size_t)(l.next - l.start))))
-            return hive_no_memory;
+        if (s->in_key) {
+            if (!add_section(k, s->base + at))
+                return hive_no_memory;
+            s->copy_from = at;
+        }
     }
-    if (rc != line_end)
-        return line_status(rc);
-    if (in_key)
+    if (s->in_key) {
+        if (!append_text(k, s->buf + s->copy_from, s->len - s->copy_from))
+            return hive_no_memory;
         k->sections[k->count - 1].end = k->len;
+    }
     return found ? hive_ok : hive_not_found;
 }
 
@@ -376,8 +442,9 @@ int read_once(int fd, const char *path, bool wow64_view, hive_key *k)
     if (rc == hive_ok)
         rc = make_wanted(path, wow64_view && arch == 64, &w);
     if (rc == hive_ok) {
+        s.pos = (size_t)(l.start - s.buf);
         if (any)
-            rc = scan_keys(&s, l, &w, k);
+            rc = scan_keys(&s, &w, k);
         else
             rc = w.n == 0 ? hive_ok : hive_not_found;
         free(w.spell);

@@ -32,7 +32,7 @@ int hex_digit(int c)
 
 unsigned fold(unsigned u)
 {
-    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    return u - 'A' < 26u ? u + ('a' - 'A') : u;
 }
 
 // Decodes one UTF-8 sequence; a malformed one counts as one byte of U+FFFD.
@@ -391,12 +391,16 @@ bool spell_key_path(const unsigned short *want, size_t n, char **spell_out, size
 
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len)
 {
-    const char *q = p + 1;
-    size_t i = 0;
-    while (i < len && q < limit && (char)fold((unsigned char)*q) == spell[i]) {
-        q++;
-        i++;
+    const char *line = p + 1;
+    size_t i = 0, n = (size_t)(limit - line) < len ? (size_t)(limit - line) : len;
+    // Most bytes are spelled as asked; only capitals need folding.
+    for (const unsigned char *a = (const unsigned char *)line, *b = (const unsigned char *)spell;
+         i < n; i++) {
+        unsigned c = a[i], want = b[i];
+        if (c != want && !(c - 'A' < 26u && c + ('a' - 'A') == want))
+            break;
     }
+    const char *q = line + i;
     if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']'))
         return -1;
     size_t slashes = 0;
