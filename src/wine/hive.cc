@@ -35,7 +35,7 @@ enum { line_ok, line_end, line_error, line_no_memory };
 struct scan {
     int fd;
     char *buf;
-    size_t cap, len, pos;
+    size_t cap, len, pos, step;
     size_t base;
     bool eof;
 
@@ -127,7 +127,8 @@ int refill(scan *s, size_t keep, hive_key *k)
         s->cap *= 2;
     }
     for (;;) {
-        ssize_t n = read(s->fd, s->buf + s->len, s->cap - s->len);
+        size_t room = s->cap - s->len;
+        ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -423,14 +424,15 @@ enum { read_changed = -1 };
 
 // One read of the file, start to end. Returns a hive status, or
 // read_changed when the file changed while it was read.
-int read_once(int fd, const char *path, bool wow64_view, hive_key *k)
+int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *k)
 {
     struct stat before, after;
     if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || lseek(fd, 0, SEEK_SET) != 0)
         return hive_not_found;
     scan s = {};
     s.fd = fd;
-    s.cap = chunk_size;
+    s.step = step;
+    s.cap = step;
     s.buf = (char *)malloc(s.cap);
     if (!s.buf)
         return hive_no_memory;
@@ -465,6 +467,12 @@ int read_once(int fd, const char *path, bool wow64_view, hive_key *k)
 
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
 {
+    return read_hive_key_stepwise(file, path, wow64_view, chunk_size, key);
+}
+
+int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
+                           hive_key *key)
+{
     *key = {};
     // Not blocking on a FIFO put where the file should be.
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -473,7 +481,7 @@ int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key 
     int rc = read_changed;
     for (int i = 0; i < read_tries && rc == read_changed; i++) {
         free_hive_key(key);
-        rc = read_once(fd, path, wow64_view, key);
+        rc = read_once(fd, path, wow64_view, step ? step : 1, key);
     }
     close(fd);
     if (rc != hive_ok) {

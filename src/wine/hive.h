@@ -33,6 +33,12 @@ struct hive_key {
 // it was read; hive_no_memory when memory runs out.
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
 
+// read_hive_key reading at most `step` bytes at a time (at least one),
+// into a buffer that starts that small: small steps put the buffer's edges
+// anywhere in the file.
+int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
+                           hive_key *key);
+
 // Decodes value `name` of `key` (regardless of case; empty for the default
 // value) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
 // size). Returns hive_ok with *type and *len set (*len above `cap` when the
