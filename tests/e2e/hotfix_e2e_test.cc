@@ -181,4 +181,19 @@ TEST(Hotfix, NonAsciiInstallFolder)
     EXPECT_EQ(read_loot_names(db), fixed);
 }
 
+TEST(Hotfix, NonAsciiFolderInOtherCase)
+{
+    // The registry spells the folder in capitals, the disk in small letters.
+    game_prefix game;
+    std::string folder = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel";
+    std::filesystem::create_directories(folder + "/export/db");
+    game.registry(user_key("\"C:\\\\SPIELE\\\\MORV\\xc4NTHEL\""), "");
+    create_loot_db(folder + "/export/db/static.db4", broken);
+    tool_run r = run_in(game.prefix.path, "y\ny\n\n");
+    EXPECT_EQ(r.out, banner + found("C:\\SPIELE\\MORV\xc3\x84NTHEL\\") + ask_folder + ask_backup +
+                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(folder + "/export/db/static.db4"), fixed);
+}
+
 }  // namespace
