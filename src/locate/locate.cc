@@ -1,4 +1,5 @@
-// The two registry sources of the install folder and how each is read.
+// The two registry sources of the install folder and how each is read,
+// shared by every platform's locator.
 #include "locate/locate.h"
 
 #include <stdint.h>
@@ -85,7 +86,7 @@ char *read_registry_string(reg_hive hive, const char *path, const char *name)
     return (char *)buffer;
 }
 
-char *locate_install_folder(void)
+char *read_install_folder(void)
 {
     for (const install_source &source : install_sources) {
         char *text = read_registry_string(source.hive, source.path, source.name);
@@ -102,6 +103,10 @@ char *locate_install_folder(void)
         free(text);
         return folder;
     }
-    print_line(not_found);
     return nullptr;
+}
+
+void print_not_found(void)
+{
+    print_line(not_found);
 }

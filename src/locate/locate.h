@@ -24,8 +24,18 @@ bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 // Returns the install folder in storage the caller frees, with room for the
 // relative database path to be appended, or null after printing the
 // not-found message. When memory runs out it prints its message and ends
-// the process with -1.
+// the process with -1. Each platform has its own (locate-<platform>.cc):
+// the Wine one may look through several prefixes.
 char *locate_install_folder(void);
+
+// Returns the install folder from the first of the two registry sources
+// that gives text, as locate_install_folder does, but prints nothing when
+// neither does and returns null. Ends the process as it does when memory
+// runs out.
+char *read_install_folder(void);
+
+// Prints the message that says the installation was not found.
+void print_not_found(void);
 
 // Bytes reserved after the install folder's text for the relative database
 // path and its terminator.

@@ -26,11 +26,21 @@ fake_row machine_row(const char *text, uint32_t type = reg_type_sz)
              (uint32_t)strlen(text) + 1, fault_none, 0 };
 }
 
+// The locator with a prefix named, so that it asks that one alone and the
+// fake's rows are the whole registry.
+char *locate_in_named_prefix()
+{
+    setenv("WINEPREFIX", "/nonexistent/prefix", 1);
+    char *folder = locate_install_folder();
+    unsetenv("WINEPREFIX");
+    return folder;
+}
+
 // The install folder for `rows`, or "<none>".
 std::string folder_for(std::initializer_list<fake_row> rows)
 {
     set_fake_registry(rows.begin(), rows.size());
-    char *folder = locate_install_folder();
+    char *folder = locate_in_named_prefix();
     std::string result = folder ? folder : "<none>";
     free(folder);
     EXPECT_EQ(fake_open_keys, 0) << "a key was left open";
@@ -93,7 +103,7 @@ TEST(LocateInstallFolder, MachineSourceIsNotReadWhenUserSourceGivesText)
 {
     fake_row rows[] = { user_row(""), machine_row("D:\\B") };
     set_fake_registry(rows, 2);
-    free(locate_install_folder());
+    free(locate_in_named_prefix());
     EXPECT_EQ(fake_opened[reg_current_user], 1);
     EXPECT_EQ(fake_opened[reg_local_machine], 0);
 }
@@ -102,7 +112,7 @@ TEST(LocateInstallFolder, LeavesRoomForTheDatabasePath)
 {
     fake_row rows[] = { user_row("C:\\G") };
     set_fake_registry(rows, 1);
-    char *folder = locate_install_folder();
+    char *folder = locate_in_named_prefix();
     ASSERT_NE(folder, nullptr);
     // Under AddressSanitizer, writing past the reserved room would fail here.
     strcat(folder, "export\\db\\static.db4");

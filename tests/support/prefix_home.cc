@@ -1,0 +1,133 @@
+// Builds fixture homes for the prefix search.
+#include "support/prefix_home.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+// What a fixture home replaces in the environment, and restores.
+const char *const home_variables[4] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME",
+                                        "XDG_CONFIG_HOME" };
+
+std::string registry(const std::string &root, const std::string &sections)
+{
+    return "WINE REGISTRY Version 2\n;; All keys relative to " + root + "\n\n#arch=win64\n\n" +
+           sections;
+}
+
+std::string escape(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string game_user_reg(const std::string &windows_folder)
+{
+    return registry("\\\\User\\\\S-1-5-21-0-0-0-1000",
+                    "[Software\\\\VXN\\\\Morvanthel] 1797936535\n#time=1dd92020a6cb402\n"
+                    "\"target_folder\"=\"" + escape(windows_folder) + "\"\n\n");
+}
+
+std::string game_system_reg(const std::string &windows_folder)
+{
+    return registry("\\\\Machine",
+                    "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+                    "Uninstall\\\\Morvanthel_is1] 1797936535\n#time=1dd92020a5c20ec\n"
+                    "\"InstallLocation\"=\"" + escape(windows_folder) + "\"\n\n");
+}
+
+std::string other_reg()
+{
+    return registry("\\\\Machine", "[Software\\\\Other\\\\Program] 1797936535\n"
+                                   "\"InstallLocation\"=\"C:\\\\Other\\\\\"\n\n");
+}
+
+prefix_home::prefix_home()
+{
+    std::filesystem::create_directories(home);
+    for (int i = 0; i < 4; i++) {
+        const char *value = getenv(home_variables[i]);
+        was_set[i] = value != nullptr;
+        saved[i] = value ? value : "";
+        unsetenv(home_variables[i]);
+    }
+    setenv("HOME", home.c_str(), 1);
+}
+
+prefix_home::~prefix_home()
+{
+    for (int i = 0; i < 4; i++) {
+        if (was_set[i])
+            setenv(home_variables[i], saved[i].c_str(), 1);
+        else
+            unsetenv(home_variables[i]);
+    }
+}
+
+std::string prefix_home::at(const std::string &path) const
+{
+    if (path.rfind("~/", 0) == 0)
+        return home + path.substr(1);
+    return top.path + "/" + path;
+}
+
+void prefix_home::folder(const std::string &path) const
+{
+    std::filesystem::create_directories(at(path));
+}
+
+void prefix_home::write(const std::string &path, const std::string &text) const
+{
+    std::string file = at(path);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    if (!write_file(file, text))
+        abort();
+}
+
+void prefix_home::link(const std::string &path, const std::string &target) const
+{
+    std::string file = at(path);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    if (symlink(target.c_str(), file.c_str()) != 0)
+        abort();
+}
+
+std::string prefix_home::add_prefix(const std::string &path, const std::string &user_reg,
+                                    const std::string &system_reg, time_t changed) const
+{
+    std::string prefix = at(path);
+    std::filesystem::create_directories(prefix + "/drive_c/Games/Morvanthel/export/db");
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    if (symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()) != 0)
+        abort();
+    const std::string *texts[2] = { &user_reg, &system_reg };
+    const char *names[2] = { "/user.reg", "/system.reg" };
+    for (int i = 0; i < 2; i++) {
+        if (texts[i]->empty())
+            continue;
+        if (!write_file(prefix + names[i], *texts[i]))
+            abort();
+        if (changed)
+            set_changed(prefix + names[i], changed);
+    }
+    return prefix;
+}
+
+void set_changed(const std::string &path, time_t changed)
+{
+    struct timespec times[2] = { { changed, 0 }, { changed, 0 } };
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        abort();
+}

@@ -1,0 +1,462 @@
+// The locator on fixture homes: where each launcher keeps its prefixes,
+// which prefix wins, and layouts that are broken or hostile. The registry
+// is read by the real Wine backend from the hand-written files.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include <filesystem>
+#include <string>
+
+#include "locate/locate.h"
+#include "support/prefix_home.h"
+#include "wine/prefix.h"
+
+namespace {
+
+const std::string not_found =
+    "Cannot find your Morvanthel installation. Try running this with the same user "
+    "profile as was used for installing Morvanthel.\n";
+const std::string game = "C:\\Games\\Morvanthel";
+const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
+
+std::string real(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? buf : "<" + path + " missing>";
+}
+
+std::string found_in(const std::string &prefix)
+{
+    return "Found in the Wine prefix " + real(prefix) + "\n";
+}
+
+std::string looked_in(int count)
+{
+    return "Looked in " + std::to_string(count) + (count == 1 ? " Wine prefix" : " Wine prefixes") +
+           "; if the game is in another one, set WINEPREFIX to it.\n";
+}
+
+struct located {
+    std::string folder;  // "<none>" when not found
+    std::string prefix;  // what find_wine_prefix gives afterwards
+    std::string out, err;
+};
+
+located locate()
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    char *folder = locate_install_folder();
+    located l;
+    l.out = testing::internal::GetCapturedStdout();
+    l.err = testing::internal::GetCapturedStderr();
+    l.folder = folder ? folder : "<none>";
+    free(folder);
+    char *prefix = find_wine_prefix();
+    l.prefix = prefix ? prefix : "<none>";
+    free(prefix);
+    use_wine_prefix(nullptr);
+    return l;
+}
+
+// One layout: what `make` lays out in the home, and the prefix (see
+// prefix_home::at) the search must choose, "" when none.
+struct layout {
+    const char *what;
+    void (*make)(const prefix_home &h);
+    const char *chosen;
+};
+
+const layout layouts[] = {
+    { "Steam, native",
+      [](const prefix_home &h) { h.add_prefix(steam + "1091500/pfx", game_user_reg(game)); },
+      "~/.local/share/Steam/steamapps/compatdata/1091500/pfx" },
+    { "Proton prefix without pfx/",
+      [](const prefix_home &h) { h.add_prefix(steam + "7", game_user_reg(game)); },
+      "~/.local/share/Steam/steamapps/compatdata/7" },
+    { "Steam through ~/.steam/steam, counted once",
+      [](const prefix_home &h) {
+          h.add_prefix(steam + "1/pfx", game_user_reg(game));
+          h.link("~/.steam/steam", "../.local/share/Steam");
+          h.link("~/.steam/root", h.at("~/.local/share/Steam"));
+      },
+      "~/.local/share/Steam/steamapps/compatdata/1/pfx" },
+    { "Steam Deck: compatdata of the SD card's library",
+      [](const prefix_home &h) {
+          h.folder("~/.local/share/Steam/steamapps");
+          h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.home +
+                      "/.local/share/Steam\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n"
+                      "\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"PATH\"\t\t\"" + h.at("sdcard") +
+                      "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
+          h.add_prefix("sdcard/steamapps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "sdcard/steamapps/compatdata/3/pfx" },
+    { "old library list, SteamApps spelling, escaped backslash",
+      [](const prefix_home &h) {
+          h.write("~/.steam/debian-installation/SteamApps/libraryfolders.vdf",
+                  "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n\t\"1\"\t\t\"" +
+                      h.at("lib\\\\two") + "\"\n}\n");
+          h.add_prefix("lib\\two/steamapps/compatdata/4/pfx", game_user_reg(game));
+      },
+      "lib\\two/steamapps/compatdata/4/pfx" },
+    { "library list in another root's library",
+      [](const prefix_home &h) {
+          h.write("~/.steam/steam/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\"1\"\n{\n\"path\" \"~/Library\"\n}\n}\n");
+          h.add_prefix("~/Library/steamapps/compatdata/5/pfx", game_user_reg(game));
+      },
+      "~/Library/steamapps/compatdata/5/pfx" },
+    { "Steam, Flatpak",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                       "compatdata/9/pfx", game_user_reg(game));
+      },
+      "~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/9/pfx" },
+    { "Steam, Flatpak data",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.var/app/com.valvesoftware.Steam/data/Steam/steamapps/compatdata/9/pfx",
+                       game_user_reg(game));
+      },
+      "~/.var/app/com.valvesoftware.Steam/data/Steam/steamapps/compatdata/9/pfx" },
+    { "Steam, Snap",
+      [](const prefix_home &h) {
+          h.add_prefix("~/snap/steam/common/.local/share/Steam/steamapps/compatdata/9/pfx",
+                       game_user_reg(game));
+      },
+      "~/snap/steam/common/.local/share/Steam/steamapps/compatdata/9/pfx" },
+    { "Steam under XDG_DATA_HOME",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
+          h.add_prefix("data/Steam/steamapps/compatdata/2/pfx", game_user_reg(game));
+          h.add_prefix(steam + "2/pfx", other_reg());
+      },
+      "data/Steam/steamapps/compatdata/2/pfx" },
+    { "Heroic, wine prefix",
+      [](const prefix_home &h) { h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game)); },
+      "~/Games/Heroic/Prefixes/Morvanthel" },
+    { "Heroic, default folder, Proton",
+      [](const prefix_home &h) {
+          h.add_prefix("~/Games/Heroic/Prefixes/default/Morvanthel/pfx", game_user_reg(game));
+      },
+      "~/Games/Heroic/Prefixes/default/Morvanthel/pfx" },
+    { "Heroic, winePrefix of the game's settings",
+      [](const prefix_home &h) {
+          h.write("~/.config/heroic/GamesConfig/abc.json",
+                  "{\n  \"abc\": {\n    \"autoInstallDxvk\": true,\n"
+                  "    \"winePrefix\": \"~\\/Prefixes\\/Morv\",\n    \"wineVersion\": {}\n  }\n}\n");
+          h.add_prefix("~/Prefixes/Morv/pfx", game_user_reg(game));
+      },
+      "~/Prefixes/Morv/pfx" },
+    { "Heroic, Flatpak settings",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/x.json",
+                  "{\"x\":{\"winePrefix\":\"" + h.at("elsewhere") + "\"}}\n");
+          h.add_prefix("elsewhere", game_user_reg(game));
+      },
+      "elsewhere" },
+    { "Lutris, prefix under game:",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/morvanthel-1.yml",
+                  "name: Morvanthel\nsystem:\n  prefix: ~/wrong\ngame:\n  exe: x.exe\n"
+                  "  prefix: '~/Lutris/morv'  # set by the installer\nwine:\n  version: 9\n");
+          h.add_prefix("~/wrong", game_user_reg("C:\\Wrong"), "", 2000000000);
+          h.add_prefix("~/Lutris/morv", game_user_reg(game), "", 1000000000);
+      },
+      "~/Lutris/morv" },
+    { "Lutris, data folder and its Flatpak",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
+          h.write("data/lutris/games/a.yml", "game:\n    prefix: \"" + h.at("lut") + "\"\n");
+          h.write("~/.var/app/net.lutris.Lutris/data/lutris/games/b.yml", "game:\n  prefix: ~/b\n");
+          h.add_prefix("lut", other_reg());
+          h.add_prefix("~/b", game_user_reg(game));
+      },
+      "~/b" },
+    { "Lutris under XDG_CONFIG_HOME",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", h.at("conf").c_str(), 1);
+          h.write("conf/lutris/games/a.yml", "game:\n  prefix: ~/cfg\n");
+          h.add_prefix("~/cfg", game_user_reg(game));
+      },
+      "~/cfg" },
+    { "Lutris, ~/Games/*/prefix",
+      [](const prefix_home &h) { h.add_prefix("~/Games/morvanthel/prefix", game_user_reg(game)); },
+      "~/Games/morvanthel/prefix" },
+    { "Lutris, ~/Games/*",
+      [](const prefix_home &h) { h.add_prefix("~/Games/morvanthel", game_user_reg(game)); },
+      "~/Games/morvanthel" },
+    { "Bottles, and a bottle kept elsewhere",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.local/share/bottles/bottles/Other", other_reg());
+          h.write("~/.local/share/bottles/bottles/Morv/placeholder.yml",
+                  "Name: Morv\nPath: " + h.at("ext/Morv") + "\n");
+          h.add_prefix("ext/Morv", game_user_reg(game));
+      },
+      "ext/Morv" },
+    { "Bottles, Flatpak",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.var/app/com.usebottles.bottles/data/bottles/bottles/Morv",
+                       game_user_reg(game));
+      },
+      "~/.var/app/com.usebottles.bottles/data/bottles/bottles/Morv" },
+    { "winetricks",
+      [](const prefix_home &h) { h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game)); },
+      "~/.local/share/wineprefixes/morv" },
+    { "PlayOnLinux",
+      [](const prefix_home &h) { h.add_prefix("~/.PlayOnLinux/wineprefix/Morv", game_user_reg(game)); },
+      "~/.PlayOnLinux/wineprefix/Morv" },
+    { "CrossOver",
+      [](const prefix_home &h) { h.add_prefix("~/.cxoffice/Morv", game_user_reg(game)); },
+      "~/.cxoffice/Morv" },
+    { "uninstall entry alone",
+      [](const prefix_home &h) { h.add_prefix(steam + "6/pfx", "", game_system_reg(game + "\\")); },
+      "~/.local/share/Steam/steamapps/compatdata/6/pfx" },
+    { "dot folders are not entries",
+      [](const prefix_home &h) { h.add_prefix("~/.cxoffice/.hidden", game_user_reg(game)); },
+      "" },
+    { "a folder without registry files is no prefix",
+      [](const prefix_home &h) { h.folder("~/.cxoffice/empty/drive_c"); },
+      "" },
+};
+
+TEST(PrefixSearch, EachLauncherPlace)
+{
+    for (const layout &l : layouts) {
+        SCOPED_TRACE(l.what);
+        prefix_home h;
+        l.make(h);
+        located r = locate();
+        EXPECT_EQ(r.err, "");
+        if (!*l.chosen) {
+            EXPECT_EQ(r.folder, "<none>");
+            EXPECT_EQ(r.out.substr(0, not_found.size()), not_found);
+            EXPECT_EQ(r.prefix, h.home + "/.wine") << "back to the environment's rule";
+            continue;
+        }
+        EXPECT_EQ(r.folder, game + "\\");
+        EXPECT_EQ(r.prefix, real(h.at(l.chosen)));
+        EXPECT_EQ(r.out, found_in(h.at(l.chosen)));
+    }
+}
+
+// A prefix holding the game in `folder`, its user.reg (or system.reg,
+// when `user` is false) changed at `changed`.
+std::string add_game(const prefix_home &h, const std::string &path, const std::string &folder,
+                     time_t changed, bool user = true)
+{
+    return h.add_prefix(path, user ? game_user_reg(folder) : "",
+                        user ? "" : game_system_reg(folder), changed);
+}
+
+TEST(PrefixSearch, WineprefixIsFinal)
+{
+    prefix_home h;
+    add_game(h, steam + "1/pfx", "C:\\Steam", 2000000000);
+    add_game(h, "~/.wine", "C:\\Home", 2000000000);
+    std::string named = h.add_prefix("named", other_reg());
+    setenv("WINEPREFIX", named.c_str(), 1);
+    located r = locate();
+    EXPECT_EQ(r.folder, "<none>");
+    EXPECT_EQ(r.out, not_found) << "no search, no count";
+    EXPECT_EQ(r.prefix, named);
+
+    add_game(h, "named2", "C:\\Named", 1000000000);
+    setenv("WINEPREFIX", h.at("named2").c_str(), 1);
+    r = locate();
+    EXPECT_EQ(r.folder, "C:\\Named\\");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(PrefixSearch, HomeWineComesFirst)
+{
+    prefix_home h;
+    add_game(h, steam + "1/pfx", "C:\\Steam", 2000000000);
+    add_game(h, "~/.wine", "C:\\Home", 1000000000);
+    located r = locate();
+    EXPECT_EQ(r.folder, "C:\\Home\\");
+    EXPECT_EQ(r.out, "") << "the dialogue is unchanged";
+    EXPECT_EQ(r.prefix, h.home + "/.wine");
+}
+
+TEST(PrefixSearch, HomeWineWithoutTheGameIsCountedOnce)
+{
+    prefix_home h;
+    h.add_prefix("~/.wine", other_reg());
+    h.link("~/.cxoffice/same", "../.wine");
+    h.add_prefix(steam + "1/pfx", other_reg());
+    located r = locate();
+    EXPECT_EQ(r.out, not_found + looked_in(2));
+    EXPECT_EQ(r.err, "");
+
+    add_game(h, steam + "2/pfx", "C:\\Steam", 1000000000);
+    r = locate();
+    EXPECT_EQ(r.folder, "C:\\Steam\\");
+    EXPECT_EQ(r.out, found_in(h.at(steam + "2/pfx")));
+}
+
+TEST(PrefixSearch, NewestPrefixWins)
+{
+    const struct {
+        const char *what;
+        time_t a, b, c;
+        bool user_a;  // false: a's game key is in system.reg alone
+        const char *folder;
+    } cases[] = {
+        { "a newest", 3000, 2000, 1000, true, "C:\\A\\" },
+        { "b newest", 2000, 3000, 1000, true, "C:\\B\\" },
+        { "c newest", 1000, 2000, 3000, true, "C:\\C\\" },
+        { "a's system.reg counts when it has no user.reg", 4000, 3000, 1000, false, "C:\\A" },
+        { "and loses when older", 500, 3000, 1000, false, "C:\\B\\" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        add_game(h, "~/.cxoffice/a", "C:\\A", c.a, c.user_a);
+        add_game(h, steam + "2/pfx", "C:\\B", c.b);
+        add_game(h, "~/Games/Heroic/Prefixes/c", "C:\\C", c.c);
+        located r = locate();
+        EXPECT_EQ(r.folder, c.folder);
+        std::string chosen = c.folder[3] == 'A' ? "~/.cxoffice/a"
+                             : c.folder[3] == 'B' ? steam + "2/pfx"
+                                                  : "~/Games/Heroic/Prefixes/c";
+        EXPECT_EQ(r.prefix, real(h.at(chosen)));
+        EXPECT_EQ(r.out, found_in(h.at(chosen)) +
+                             "2 other Wine prefixes hold Morvanthel too; to fix another, set "
+                             "WINEPREFIX to it.\n");
+    }
+}
+
+TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
+{
+    prefix_home h;
+    std::string a = add_game(h, "~/.cxoffice/a", "C:\\A", 1000);
+    write_file(a + "/system.reg", other_reg());
+    set_changed(a + "/system.reg", 9000);
+    add_game(h, "~/.cxoffice/b", "C:\\B", 2000);
+    located r = locate();
+    EXPECT_EQ(r.folder, "C:\\B\\");
+    EXPECT_EQ(r.out, found_in(h.at("~/.cxoffice/b")) +
+                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
+                         "WINEPREFIX to it.\n");
+}
+
+TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
+{
+    const struct {
+        int prefixes;
+    } cases[] = { { 0 }, { 1 }, { 5 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefixes);
+        prefix_home h;
+        for (int i = 0; i < c.prefixes; i++)
+            h.add_prefix(steam + std::to_string(i) + "/pfx", other_reg(), other_reg());
+        h.folder(steam + "99");  // no prefix: no registry file
+        located r = locate();
+        EXPECT_EQ(r.folder, "<none>");
+        EXPECT_EQ(r.out, not_found + looked_in(c.prefixes));
+        EXPECT_EQ(r.prefix, h.home + "/.wine");
+    }
+}
+
+TEST(PrefixSearch, WithoutHomeNothingIsSearched)
+{
+    prefix_home h;
+    add_game(h, steam + "1/pfx", "C:\\Steam", 1000);
+    unsetenv("HOME");
+    located r = locate();
+    EXPECT_EQ(r.folder, "<none>");
+    EXPECT_EQ(r.out, not_found + looked_in(0));
+    EXPECT_EQ(r.prefix, "<none>");
+}
+
+// Broken files and links in every kind of place, before the one prefix
+// that holds the game (CrossOver's, the last place looked at).
+TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
+{
+    prefix_home h;
+    std::string junk;
+    for (int i = 0; i < 20000; i++)
+        junk += (char)(i * 7919 % 251 + 1);
+    h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf", junk);
+    h.write("~/.var/app/com.valvesoftware.Steam/data/Steam/steamapps/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\"0\"\n{\n\"path\" \"/nonexistent/library\"\n}\n\"1\"\n{\n"
+            "\"path\" \"\"\n\"path\" \"" + std::string(9000, 'x') + "\"\n\"path\" \"unclosed\n}\n}\n");
+    h.folder(steam + "10");  // compatdata entry without pfx
+    h.link(steam + "11", "nowhere");
+    h.link(steam + "12", "13");
+    h.link(steam + "13", "12");
+    h.link(steam + "14/pfx", "../14/pfx");
+    h.link("~/.steam/root", "root");  // a looping root
+    h.write(steam + "15/pfx/user.reg", "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morv");
+    std::string user = game_user_reg(game);
+    h.write(steam + "16/pfx/user.reg", user.substr(0, user.size() - 8));
+    h.write(steam + "16/pfx/system.reg", "WINE REGISTRY Version 1\n");
+    h.folder(steam + "17/pfx/user.reg");  // a folder where a file should be
+    h.folder("~/.config/heroic/GamesConfig");
+    ASSERT_EQ(0, mkfifo(h.at("~/.config/heroic/GamesConfig/fifo.json").c_str(), 0600));
+    h.write("~/.config/heroic/GamesConfig/bad.json", "{\"winePrefix\": \"/unclosed\n\"winePrefix\": \"\\u0041\"}\n");
+    h.folder("~/.config/lutris/games/folder.yml");
+    h.write("~/.config/lutris/games/bad.yml", "game:\n  prefix: \"unclosed\n  prefix:\n");
+    h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: /nonexistent/bottle\n");
+    h.link("~/Games/loop", "loop");
+    add_game(h, "~/.cxoffice/Morv", game, 1000);
+    located r = locate();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.folder, game + "\\");
+    EXPECT_EQ(r.out, found_in(h.at("~/.cxoffice/Morv")));
+}
+
+// Counts the opens of each registry file while the locator runs.
+TEST(PrefixSearch, EachHiveIsReadOnceAndSystemRegOnlyWhenNeeded)
+{
+    prefix_home h;
+    h.add_prefix("~/.wine", other_reg(), other_reg());
+    h.link("~/.cxoffice/home", "../.wine");
+    h.add_prefix(steam + "1/pfx", game_user_reg(game), game_system_reg("D:\\"), 2000);
+    h.add_prefix(steam + "2/pfx", other_reg(), game_system_reg("D:\\Old\\"), 1000);
+    const struct {
+        const char *file;
+        int opens;
+    } files[] = {
+        { "~/.wine/user.reg", 1 },
+        { "~/.wine/system.reg", 1 },
+        { "~/.local/share/Steam/steamapps/compatdata/1/pfx/user.reg", 1 },
+        { "~/.local/share/Steam/steamapps/compatdata/1/pfx/system.reg", 0 },
+        { "~/.local/share/Steam/steamapps/compatdata/2/pfx/user.reg", 1 },
+        { "~/.local/share/Steam/steamapps/compatdata/2/pfx/system.reg", 1 },
+    };
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::map<int, int> opens;
+    std::map<int, const char *> names;
+    for (const auto &f : files) {
+        int wd = inotify_add_watch(fd, h.at(f.file).c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0) << f.file;
+        names[wd] = f.file;
+    }
+    located r = locate();
+    EXPECT_EQ(r.folder, game + "\\");
+    alignas(struct inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        for (char *p = buf; p < buf + n; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
+            opens[((struct inotify_event *)p)->wd]++;
+    close(fd);
+    for (const auto &[wd, name] : names) {
+        SCOPED_TRACE(name);
+        int expected = 0;
+        for (const auto &f : files)
+            if (f.file == name)
+                expected = f.opens;
+        EXPECT_EQ(opens[wd], expected);
+    }
+}
+
+}  // namespace
