@@ -5,7 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ libsqlite3-dev sqlite3 valgrind time wine wine64 python3
+need_packages cmake make g++ sqlite3 valgrind time wine wine64 python3
+need_npm
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null

@@ -16,9 +16,21 @@ target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${HOTFIX_SQLITE_DI
 # keeps no memory statistics, loads no extensions and shares no cache. LIKE,
 # the meaning of stored schemas and blobs, locking, journaling and syncing
 # stay as shipped.
-target_compile_definitions(sqlite3_amalgamation PRIVATE
+set(HOTFIX_SQLITE_OPTIONS
   SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_LOAD_EXTENSION
   SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE)
+target_compile_definitions(sqlite3_amalgamation PRIVATE ${HOTFIX_SQLITE_OPTIONS})
 # Upstream code: its warnings are not ours to fix.
 target_compile_options(sqlite3_amalgamation PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
+
+# The sqlite3 shell of the same tarball over the same library and options,
+# built only on demand: the benchmark's like-for-like peer of the tool.
+if(NOT WIN32)
+  add_executable(sqlite3-shell EXCLUDE_FROM_ALL ${HOTFIX_SQLITE_DIR}/shell.c)
+  target_compile_definitions(sqlite3-shell PRIVATE ${HOTFIX_SQLITE_OPTIONS})
+  target_compile_options(sqlite3-shell PRIVATE -w)
+  target_link_libraries(sqlite3-shell PRIVATE sqlite3_amalgamation m)
+  set_target_properties(sqlite3-shell PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench OUTPUT_NAME sqlite3)
+endif()

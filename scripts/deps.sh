@@ -1,26 +1,66 @@
 # Sourced by the other scripts: makes sure the Debian packages they need are
-# installed. As root it installs what is missing; otherwise it prints the
-# apt-get line to run and stops.
+# installed. As root they install what is missing; otherwise they print the
+# apt-get line to run.
+#
+#   need_packages PACKAGE...   what the script cannot do without: stops the
+#                              script (status 3) when it is missing
+#   want_packages PACKAGE...   what only a part needs: returns 1 when it is
+#                              missing, so the caller skips that part
 
-# need_packages PACKAGE...
-need_packages() {
+# Exit status of a script stopped by need_packages, so that scripts/test.sh
+# can tell missing packages from failing tests.
+missing_packages_status=3
+
+# missing_packages PACKAGE...: prints those not installed, space-separated.
+missing_packages() {
     missing=""
     for pkg in "$@"; do
         status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
         [ "$status" = installed ] || missing="$missing $pkg"
     done
+    echo "$missing"
+}
+
+# install_packages PACKAGE...: as root installs those missing; otherwise
+# prints how to. Returns 1 when something is still missing.
+install_packages() {
+    missing=$(missing_packages "$@")
     [ -z "$missing" ] && return 0
 
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing Debian packages. Install them with:"
+        echo "Missing Debian packages:$missing. Install them with:"
         case "$missing" in *:i386*) echo "  dpkg --add-architecture i386 && apt-get update" ;; esac
         echo "  apt-get install -y$missing"
-        exit 1
+        return 1
     fi
     case "$missing" in
-        *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+        *:i386*)
+            if ! dpkg --print-foreign-architectures | grep -qx i386; then
+                dpkg --add-architecture i386
+                packages_updated=""
+            fi
+            ;;
     esac
     echo "Installing:$missing"
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+    # One index update per run of a script is enough, unless a new
+    # architecture came in since.
+    if [ -z "${packages_updated:-}" ]; then
+        apt-get update -q || return 1
+        packages_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing || return 1
+    [ -z "$(missing_packages "$@")" ]
+}
+
+need_packages() {
+    install_packages "$@" || exit "$missing_packages_status"
+}
+
+want_packages() {
+    install_packages "$@"
+}
+
+# need_npm: any npm on PATH will do to fetch SQLite; otherwise Debian's.
+need_npm() {
+    command -v npm >/dev/null || need_packages npm
 }

@@ -3,7 +3,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ libsqlite3-dev
+need_packages cmake make g++
+need_npm
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null

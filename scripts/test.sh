@@ -1,22 +1,98 @@
 #!/bin/sh
 # Builds everything and runs every test: the native build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the checks in
-# scripts/test-*.sh.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the update's tests
+# against the system's SQLite, and the checks in scripts/test-*.sh. A part
+# whose packages are missing (not root) is skipped with a line saying so;
+# the others still run. Exits 1 when a part failed, 3 when one was skipped.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ libsqlite3-dev libgtest-dev sqlite3 wine wine64
+
+# What each part needs. The tests read Wine prefixes that Wine writes, some
+# of them 32-bit, hence wine32.
+core="cmake make g++ libgtest-dev wine wine64 wine32:i386"
+system_sqlite="libsqlite3-dev"
+# scripts/test-reliability.sh: valgrind, the fuzzers (clang with libFuzzer,
+# over the system's SQLite) and the Windows program's kill trials.
+reliability="valgrind clang libclang-rt-14-dev libsqlite3-dev sqlite3"
+# scripts/test-windows.sh: the MinGW-w64 cross-build.
+windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686"
+
+if [ "$(id -u)" -eq 0 ]; then
+    # All at once: one index update, and no part is skipped.
+    need_packages $core $system_sqlite $reliability $windows
+fi
+need_packages $core
+need_npm
 
 jobs=$(nproc)
+failed=""
+skipped=""
+
+# part NAME COMMAND...: runs one part, noting whether it failed.
+part() {
+    name=$1
+    shift
+    echo "== $name"
+    if ! "$@"; then
+        echo "** $name failed"
+        failed="$failed $name"
+    fi
+}
+
+# skip NAME WHY: notes a part that cannot run here.
+skip() {
+    echo "== $1: skipped, $2"
+    skipped="$skipped $1"
+}
+
+preset_tests() {
+    cmake --preset "$1" -DHOTFIX_TESTS=ON &&
+        cmake --build --preset "$1" -j "$jobs" &&
+        ctest --preset "$1" -j "$jobs"
+}
+
+# The update's unit tests and one whole run of the program, linked with the
+# system's SQLite as a distribution's package would be.
+system_sqlite_tests() {
+    cmake --preset system-sqlite -DHOTFIX_TESTS=ON &&
+        cmake --build --preset system-sqlite -j "$jobs" --target unit_tests e2e_test &&
+        ctest --preset system-sqlite -j "$jobs" \
+            -R '^(ApplyLootFix|CheckResult)\.|^Hotfix\.SuccessfulRunThroughTheUserKey$'
+}
+
 for preset in native sanitize; do
-    echo "== $preset"
-    cmake --preset "$preset" -DHOTFIX_TESTS=ON
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    part "$preset" preset_tests "$preset"
 done
+
+if want_packages $system_sqlite; then
+    part system-sqlite system_sqlite_tests
+else
+    skip system-sqlite "it needs$(missing_packages $system_sqlite)"
+fi
 
 for extra in scripts/test-*.sh; do
     [ -e "$extra" ] || continue
     echo "== $extra"
-    sh "$extra"
+    status=0
+    sh "$extra" || status=$?
+    if [ "$status" -eq "$missing_packages_status" ]; then
+        echo "** $extra stopped: it needs the packages above"
+        skipped="$skipped $extra"
+    elif [ "$status" -ne 0 ]; then
+        echo "** $extra failed"
+        failed="$failed $extra"
+    fi
 done
+
+echo "=="
+if [ -n "$failed" ]; then
+    echo "Failed:$failed"
+    [ -z "$skipped" ] || echo "Skipped:$skipped"
+    exit 1
+fi
+if [ -n "$skipped" ]; then
+    echo "Passed, but skipped:$skipped"
+    exit "$missing_packages_status"
+fi
+echo "All tests passed."

@@ -1,17 +1,21 @@
 // A player without the right to change the game's files: the tool runs as
 // an ordinary user (uid 65534 when the tests run as root) and must give its
-// error line, change nothing and leave no journal behind.
+// error line, change nothing and leave no journal behind. That user runs a
+// copy of the program, since the build tree may lie where only its owner can
+// go (a checkout under /root).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
 #include "support/loot_db.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -33,8 +37,24 @@ void leave_hot_journal(const std::string &db)
     EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
 }
 
+// Copies the program into `folder` and opens both up to uid 65534; returns
+// the copy's path, or "" when the copy failed.
+std::string copy_program_for_anyone(const std::string &folder)
+{
+    std::string copy = folder + "/morvanthel-hotfix";
+    std::error_code error;
+    if (!std::filesystem::copy_file(HOTFIX_BINARY, copy, error) || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    open_up(folder, copy);
+    return copy;
+}
+
 TEST(NoRights, ReadOnlyFolderOrFile)
 {
+    temp_dir bin;
+    std::string program = copy_program_for_anyone(bin.path);
+    ASSERT_NE(program, "") << "could not copy " << HOTFIX_BINARY;
+
     const struct {
         const char *what;
         mode_t folder, file;
@@ -64,7 +84,16 @@ TEST(NoRights, ReadOnlyFolderOrFile)
         ASSERT_EQ(chmod(game.db.c_str(), c.file), 0);
         ASSERT_EQ(chmod(game.db_dir.c_str(), c.folder), 0);
 
-        tool_run r = game.run("y\ny\n\n", true);
+        tool_options options;
+        options.prefix = game.prefix.path;
+        options.input = "y\ny\n\n";
+        options.unprivileged = true;
+        open_up(game.prefix.path, game.db_dir);
+        tool_run r = run_tool(options, program);
+        // 125 to 127: the child could not become the user or start the program.
+        ASSERT_TRUE(r.status < 125 || r.status > 127)
+            << "the program did not run as uid 65534 (status " << r.status << ")";
+        ASSERT_NE(outcome(r), "") << "the program did not reach its questions:\n" << r.out << r.err;
         EXPECT_EQ(outcome(r), c.line) << r.out;
         EXPECT_EQ(r.status, 255);
 
