@@ -1,0 +1,21 @@
+# What the Linux download adds to the native program: static linking, so that
+# it runs on any x86_64 Linux whatever its libraries (glibc's static code is
+# built for kernels from 3.2 on), and a stripped file. The unstripped link
+# result is kept beside it as morvanthel-hotfix.unstripped, so that its
+# symbols can be checked.
+if(HOTFIX_SYSTEM_SQLITE)
+  message(FATAL_ERROR "The Linux download carries its own SQLite: leave HOTFIX_SYSTEM_SQLITE off.")
+endif()
+target_link_options(morvanthel-hotfix PRIVATE -static)
+add_custom_command(TARGET morvanthel-hotfix POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:morvanthel-hotfix>
+          $<TARGET_FILE:morvanthel-hotfix>.unstripped
+  COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:morvanthel-hotfix>
+  VERBATIM)
+
+# The players' text, with Linux line ends, and the archive's name, which
+# scripts/package-linux.sh reads.
+configure_file(${PROJECT_SOURCE_DIR}/res/README-linux.txt.in
+               ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE UNIX)
+file(WRITE ${CMAKE_BINARY_DIR}/package-name
+     "morvanthel-hotfix-${PROJECT_VERSION}-linux-x86_64\n")

@@ -1,0 +1,169 @@
+#!/bin/sh
+# Tests the Linux download: builds it and its archive, checks that the
+# program is a static, stripped x86_64 file for kernels from 3.2 on that
+# calls nothing of the name service, runs the program from the archive in an
+# empty root that holds only it and a Wine prefix, and checks the archive.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages cmake make g++ binutils sqlite3
+command -v npm >/dev/null || need_packages npm
+
+out=build/linux-release
+work=build/release-test
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() {
+    echo "ok: $*"
+}
+
+# Functions a static glibc program can only carry out by loading the
+# system's shared NSS or gconv modules at run time.
+nss_functions="getpwuid getpwuid_r getpwnam getpwnam_r getpwent getgrgid getgrgid_r
+getgrnam getgrnam_r getgrent getgrouplist initgroups getspnam getlogin getlogin_r
+getaddrinfo getnameinfo gethostbyname gethostbyname2 gethostbyname_r gethostbyaddr
+gethostent getservbyname getservbyport getprotobyname getnetbyname iconv_open"
+
+# nss_symbols FILE...: prints the name-service symbols that the files
+# define or use, one a line; also any of glibc's __nss_ lookups.
+nss_symbols() {
+    nm -A "$@" 2>/dev/null | awk -v list="$nss_functions" '
+        BEGIN { n = split(list, f, /[ \n]+/); for (i = 1; i <= n; i++) bad[f[i]] = 1 }
+        { sym = $NF; sub(/@.*/, "", sym) }
+        (sym in bad) || sym ~ /^__nss_/ { print sym }' | sort -u
+}
+
+# link_warnings LOG: prints the linker's warnings in a build log.
+link_warnings() {
+    grep -i 'warning' "$1" || true
+}
+
+echo "== the checks catch a program that asks the password database"
+cat >"$work/asks_passwd.cc" <<'EOF'
+#include <pwd.h>
+int main() { return getpwuid(0) != nullptr; }
+EOF
+g++ -static -o "$work/asks_passwd" "$work/asks_passwd.cc" >"$work/asks_passwd.log" 2>&1
+[ -n "$(link_warnings "$work/asks_passwd.log")" ] || fail "no link warning for getpwuid"
+nss_symbols "$work/asks_passwd" | grep -qx getpwuid || fail "getpwuid not seen by nm"
+
+echo "== building the download"
+# Linked anew, so that the log holds the linker's output.
+rm -f "$out/morvanthel-hotfix" "$out/morvanthel-hotfix.unstripped"
+cmake --preset linux-release >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+cmake --build --preset linux-release -j 4 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+warnings=$(link_warnings "$work/build.log")
+[ -z "$warnings" ] && pass "no build or link warnings" || fail "warnings: $warnings"
+
+archive=$(sh scripts/package-linux.sh)
+name=$(cat "$out/package-name")
+[ "$archive" = "$PWD/$out/$name.tar.gz" ] || fail "archive at $archive"
+version=$(sed -n 's/^project(morvanthel-hotfix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ "$name" = "morvanthel-hotfix-$version-linux-x86_64" ] || fail "archive named $name"
+
+echo "== the program"
+bin=$out/morvanthel-hotfix
+readelf -h "$bin" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "not x86_64"
+readelf -h "$bin" | grep -q 'Type: *EXEC' || fail "not a fixed-address executable"
+readelf -d "$bin" | grep -q 'There is no dynamic section' && pass "no dynamic section" ||
+    fail "has a dynamic section"
+readelf -l "$bin" | grep -q INTERP && fail "has an interpreter" || pass "no interpreter"
+abi=$(readelf -n "$bin" | sed -n 's/.*OS: Linux, ABI: *//p')
+[ "$abi" = 3.2.0 ] && pass "for Linux from 3.2.0" || fail "ABI tag '$abi'"
+readelf -S "$bin" | grep -q '\.symtab' && fail "not stripped" || pass "stripped"
+# SQLite is inside: its source id, which the library keeps as text.
+source_id=$(sed -n 's/^#define SQLITE_SOURCE_ID *"\(.*\)"$/\1/p' "$out/sqlite/sqlite3.h")
+[ -n "$source_id" ] && grep -qF "$source_id" "$bin" && pass "SQLite compiled in" ||
+    fail "SQLite's source id is not in the program"
+found=$(nss_symbols "$out/morvanthel-hotfix.unstripped")
+[ -z "$found" ] && pass "no name-service functions linked" || fail "linked: $found"
+# glibc's own static code keeps a dlopen for gconv modules that only a
+# character set conversion reaches; the tool's code and SQLite must not call
+# it, nor any conversion.
+used=$(nm -u "$out"/*.a 2>/dev/null | awk '{ print $NF }' |
+    grep -xE 'dlopen|dlsym|iconv_open|setlocale' | sort -u; nss_symbols "$out"/*.a)
+[ -z "$used" ] && pass "the tool's code calls no name service or loader" || fail "used: $used"
+
+echo "== a run in an empty root"
+root=$work/root
+prefix=$root/home/player/.wine
+mkdir -p "$prefix/drive_c/Games/Morvanthel/export/db" "$prefix/dosdevices"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\User\\S-1-5-21-0-0-0-1000' '' \
+    '[Software\\VXN\\Morvanthel] 1700000000' '"target_folder"="C:\\Games\\Morvanthel"' \
+    >"$prefix/user.reg"
+db=$prefix/drive_c/Games/Morvanthel/export/db/static.db4
+sqlite3 "$db" "CREATE TABLE _QKT_LootTables (id INTEGER PRIMARY KEY, LootTableName TEXT);
+INSERT INTO _QKT_LootTables (LootTableName) VALUES
+  ('LOOT_RAEUBER_GROSS'), ('loot_raeuber_grosz'), ('loot-raeuber-groXYZ'),
+  ('loot_raeuber_gr'), ('loot_wolf_small');"
+# The program from the archive, not the build folder.
+tar -xzf "$archive" -C "$work"
+cp "$work/$name/morvanthel-hotfix" "$root/"
+
+chroot=$(command -v chroot)
+if [ "$(id -u)" -eq 0 ]; then
+    enter=""
+else
+    enter="unshare -r"
+fi
+status=0
+printf 'y\ny\nk' | env -i HOME=/home/player WINEPREFIX=/home/player/.wine \
+    $enter "$chroot" "$root" /morvanthel-hotfix >"$work/run.out" 2>&1 || status=$?
+cat "$work/run.out"
+echo
+[ "$status" -eq 0 ] && pass "exit status 0" || fail "exit status $status"
+grep -qF 'Morvanthel found at C:\Games\Morvanthel\.' "$work/run.out" && pass "found the game" ||
+    fail "folder line missing"
+grep -q 'All done\.$' "$work/run.out" && pass "All done." || fail "no 'All done.'"
+rows=$(sqlite3 "$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
+expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
+[ "$rows" = "$expected" ] && pass "rows renamed" || fail "rows: $rows"
+left=$(cd "$root" && find . | sort | tr '\n' ' ')
+case "$left" in
+    *journal*) fail "journal left behind: $left" ;;
+esac
+
+echo "== the archive"
+listing=$(tar -tzf "$archive" | tr '\n' ' ')
+[ "$listing" = "$name/ $name/README.txt $name/morvanthel-hotfix " ] && pass "names" ||
+    fail "holds $listing"
+owners=$(tar -tvzf "$archive" | awk '{ print $2 }' | sort -u | tr '\n' ' ')
+[ "$owners" = "0/0 " ] && pass "owner 0/0" || fail "owners $owners"
+cmp -s "$work/$name/morvanthel-hotfix" "$bin" && pass "the built program" ||
+    fail "the program differs from the built one"
+[ -x "$work/$name/morvanthel-hotfix" ] || fail "program not executable"
+readme=$work/$name/README.txt
+if grep -q "$(printf '\r')" "$readme"; then fail "README has CR"; else pass "README has LF only"; fi
+grep -q '@' "$readme" && fail "README has an unfilled @ field"
+grep -qx "Version $version" "$readme" || fail "README names no version $version"
+for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'backup' \
+    'Close the game' 'Error 8 while stepping the statement.' 'Error 14 while opening the database.'; do
+    grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
+done
+(cd "$out" && sha256sum -c --status SHA256SUMS) && pass "SHA256SUMS verifies" ||
+    fail "SHA256SUMS does not verify"
+grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/SHA256SUMS" || fail "SHA256SUMS: $(cat "$out/SHA256SUMS")"
+first=$(sha256sum <"$archive")
+sleep 1
+touch "$bin" "$out/README.txt"
+sh scripts/package-linux.sh >/dev/null
+[ "$(sha256sum <"$archive")" = "$first" ] && pass "packing again gives the same archive" ||
+    fail "the archive differs when packed again"
+SOURCE_DATE_EPOCH=1700000000 sh scripts/package-linux.sh >/dev/null
+dates=$(TZ=UTC tar -tvzf "$archive" --full-time | awk '{ print $4 " " $5 }' | sort -u | tr '\n' ' ')
+[ "$dates" = "2023-11-14 22:13:20 " ] && pass "dated SOURCE_DATE_EPOCH" || fail "dates $dates"
+# Leave the archive of the commit behind.
+sh scripts/package-linux.sh >/dev/null
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "All checks passed."
