@@ -1,6 +1,6 @@
 // The final wait on POSIX hosts, where there is no PAUSE command: the same
 // prompt, then one key press without Enter on a terminal, or one byte of
-// piped input.
+// piped input. A terminal outlives the tool, so early exits do not wait.
 #include "front/wait_key.h"
 
 #include <signal.h>
@@ -61,4 +61,8 @@ void wait_for_key(void)
     for (size_t i = 0; i < sizeof restoring_signals / sizeof *restoring_signals; i++)
         sigaction(restoring_signals[i], &previous[i], nullptr);
     print_line("");
+}
+
+void wait_before_early_exit(void)
+{
 }
