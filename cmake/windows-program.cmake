@@ -10,15 +10,16 @@ target_sources(morvanthel-hotfix PRIVATE ${CMAKE_BINARY_DIR}/morvanthel-hotfix.r
 set_source_files_properties(${CMAKE_BINARY_DIR}/morvanthel-hotfix.rc
   PROPERTIES OBJECT_DEPENDS ${HOTFIX_MANIFEST})
 target_link_options(morvanthel-hotfix PRIVATE -static -static-libgcc -static-libstdc++ -s)
+# No link time in the PE header, so that two builds of one commit give the
+# same bytes; the loader's address randomisation and no-execute data are
+# asked for by name, not left to the linker's default.
+target_link_options(morvanthel-hotfix PRIVATE
+  -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat)
 
-# The players' zip, made by cpack in the build folder: the program and a
-# short text, with the line ends Windows editors expect.
+# What goes into the players' zip, with the line ends Windows editors expect
+# in their text. scripts/package-windows.sh installs these into a folder and
+# zips it with fixed times and order.
 configure_file(${PROJECT_SOURCE_DIR}/res/README-players.txt.in
                ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS morvanthel-hotfix RUNTIME DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME morvanthel-hotfix-${PROJECT_VERSION}-win32)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
-include(CPack)

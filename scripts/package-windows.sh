@@ -1,16 +1,43 @@
 #!/bin/sh
-# Builds the Windows program and makes the players' zip,
-# build/windows/morvanthel-hotfix-<version>-win32.zip.
+# Builds the Windows program and makes the players' zip and its checksums:
+# BUILD/morvanthel-hotfix-<version>-win32.zip and BUILD/SHA256SUMS, where
+# BUILD is the folder given, build/windows by default. Prints the zip's path.
+#
+# The zip holds the same bytes for the same sources, wherever they are
+# built: its entries come in a fixed order, with fixed modes, no owner and
+# the time of the last commit (or $SOURCE_DATE_EPOCH when that is set).
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32
+need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32 zip
 # Any npm will do to fetch SQLite, not only Debian's.
 command -v npm >/dev/null || need_packages npm
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" >/dev/null
-cd build/windows
-cpack >/dev/null
-name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' CPackConfig.cmake)
-echo "$PWD/$name.zip"
+build=${1:-build/windows}
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
+        echo "Not a git checkout: set SOURCE_DATE_EPOCH to date the zip's entries." >&2
+        exit 1
+    fi
+fi
+
+cmake --preset windows -B "$build" >/dev/null
+cmake --build "$build" -j 4 >/dev/null
+build=$(cd "$build" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name=morvanthel-hotfix-$version-win32
+
+stage="$build/package"
+rm -rf "$stage" "$build/$name.zip" "$build/SHA256SUMS"
+cmake --install "$build" --prefix "$stage/$name" >/dev/null
+chmod 755 "$stage/$name" "$stage/$name/morvanthel-hotfix.exe"
+chmod 644 "$stage/$name/README.txt"
+# zip stores local time: read it in UTC.
+TZ=UTC0 touch -d "@$SOURCE_DATE_EPOCH" \
+    "$stage/$name" "$stage/$name/README.txt" "$stage/$name/morvanthel-hotfix.exe"
+# -X: no owner and no extra time fields, only the entries' DOS times.
+(cd "$stage" && TZ=UTC0 zip -X -q "$build/$name.zip" \
+    "$name/" "$name/README.txt" "$name/morvanthel-hotfix.exe")
+(cd "$build" && sha256sum "$name.zip" morvanthel-hotfix.exe > SHA256SUMS)
+echo "$build/$name.zip"

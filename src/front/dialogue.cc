@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "common/console.h"
+#include "front/console_setup.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
 #include "update/loot_fix.h"
@@ -52,11 +53,14 @@ bool ask_yes_no(FILE *in)
 
 int run_hotfix(void)
 {
+    prepare_console();
     print_line(banner);
 
     char *folder = locate_install_folder();
-    if (!folder)
+    if (!folder) {
+        wait_before_early_exit();
         return -1;
+    }
 
     print_text(found_prefix);
     print_text(folder);
@@ -65,12 +69,14 @@ int run_hotfix(void)
     print_text(ask_folder);
     if (!ask_yes_no(stdin)) {
         print_line(refuse_folder);
+        wait_before_early_exit();
         free(folder);
         return -1;
     }
     print_text(ask_backup);
     if (!ask_yes_no(stdin)) {
         print_line(refuse_backup);
+        wait_before_early_exit();
         free(folder);
         return -1;
     }

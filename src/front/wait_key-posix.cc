@@ -1,6 +1,6 @@
 // The final wait on POSIX hosts, where there is no PAUSE command: the same
 // prompt, then one key press without Enter on a terminal, or one byte of
-// piped input.
+// piped input. A terminal outlives the tool, so early exits do not wait.
 #include "front/wait_key.h"
 
 #include <errno.h>
@@ -92,4 +92,8 @@ void wait_for_key(void)
         sigaction(restoring_signals[i], &previous[i], nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
     print_line("");
+}
+
+void wait_before_early_exit(void)
+{
 }

@@ -291,11 +291,11 @@ TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
           { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Wrong" },
             { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } },
           "C:\\Games\\Morvanthel\\", drive_c() + "/Games/Morvanthel" },
-        // The registry's narrow calls give the ANSI code page (1252 in
-        // Wine's default English locale); the file on the host is UTF-8.
+        // The exe's ANSI code page is UTF-8, so the registry's narrow calls
+        // give the folder as stored, whatever the locale's code page.
         { "non-ASCII folder",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Spiele\\Morv\xc3\xa4nthel" } },
-          "C:\\Spiele\\Morv\xe4nthel\\", drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
+          "C:\\Spiele\\Morv\xc3\xa4nthel\\", drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
