@@ -2,6 +2,9 @@
 # Makes the Wine prefixes the registry backend tests read: OUTDIR/win64 (a
 # 64-bit prefix, so HKLM\Software is split into two views) and OUTDIR/win32.
 # Each prefix is built once; a finished one is marked by its stamp file.
+# OUTDIR/ready is there while both are finished: wine_fixture_gate.cc
+# skips the tests that read them when it is not. Exits 77 (skipped, for
+# CTest) when a prefix must be built and Wine's programs are not installed.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -59,10 +62,12 @@ fill() {
     reg_add "" "HKCU\\$user" /v Player /t REG_SZ /d 'Jörg'
 }
 
+stamp_name=.hotfix-fixture-$stamp_version
+
 make_prefix() {
     dir=$1
     arch=$2
-    stamp=$dir/.hotfix-fixture-$stamp_version
+    stamp=$dir/$stamp_name
     if [ -f "$stamp" ]; then
         return 0
     fi
@@ -87,6 +92,16 @@ make_prefix() {
     touch "$stamp"
 }
 
+if [ ! -f "$out/win64/$stamp_name" ] || [ ! -f "$out/win32/$stamp_name" ]; then
+    rm -f "$out/ready"
+    for program in wine wineboot wineserver; do
+        if ! command -v "$program" >/dev/null 2>&1; then
+            echo "$program is not installed: no Wine-made prefixes, the tests that read them are skipped" >&2
+            exit 77
+        fi
+    done
+fi
+
 make_prefix "$out/win64" win64 &
 p64=$!
 make_prefix "$out/win32" win32 &
@@ -94,4 +109,7 @@ p32=$!
 rc=0
 wait $p64 || rc=1
 wait $p32 || rc=1
+if [ $rc -eq 0 ]; then
+    touch "$out/ready"
+fi
 exit $rc
