@@ -38,11 +38,13 @@ const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
 
+// The line that shows the folder found.
 std::string found(const std::string &folder)
 {
     return "Morvanthel found at " + folder + ".\n";
 }
 
+// The line that names the prefix the search chose, by its real path.
 std::string found_in(const std::string &prefix)
 {
     char buf[PATH_MAX];
@@ -50,6 +52,7 @@ std::string found_in(const std::string &prefix)
            "\n";
 }
 
+// Where the game's database of a fixture prefix is on the host.
 std::string database(const std::string &prefix)
 {
     return prefix + "/drive_c/Games/Morvanthel/export/db/static.db4";
