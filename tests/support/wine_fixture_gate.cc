@@ -1,23 +1,23 @@
 // Ends a test run that would read the prefixes make-wine-prefix.sh builds
 // when they are not there (Wine is not installed, so it could not make
 // them): the run stops with status 77, which CTest reports as skipped,
-// instead of failing on files that were never written. Linked into the
-// programs whose WineFixture tests read WINE_FIXTURE_DIR.
+// instead of failing on files that were never written. The tests that read
+// them are those WINE_MADE_TESTS names, a GoogleTest filter of patterns
+// joined by ':' that tests/CMakeLists.txt also hands to CTest.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef WINE_FIXTURE_DIR
-#error "WINE_FIXTURE_DIR must name the folder make-wine-prefix.sh fills"
+#include <string>
+
+#if !defined(WINE_FIXTURE_DIR) || !defined(WINE_MADE_TESTS)
+#error "WINE_FIXTURE_DIR and WINE_MADE_TESTS must name the prefixes' folder and their tests"
 #endif
 
 namespace {
-
-// The suite whose tests read the Wine-made prefixes.
-const char fixture_suite[] = "WineFixture";
 
 // The exit status that SKIP_RETURN_CODE names in tests/CMakeLists.txt.
 const int skipped_status = 77;
@@ -29,14 +29,35 @@ bool check_prefixes_made()
     return stat(WINE_FIXTURE_DIR "/ready", &st) == 0;
 }
 
-// Returns true when a test of the fixture suite is among those chosen to run.
-bool check_fixture_wanted()
+// Returns true when `name` (suite.test) matches a pattern of WINE_MADE_TESTS.
+bool check_wine_made(const std::string &name)
+{
+    const std::string patterns = WINE_MADE_TESTS;
+    size_t from = 0;
+    for (;;) {
+        size_t colon = patterns.find(':', from);
+        std::string pattern = patterns.substr(from, colon == std::string::npos ? colon : colon - from);
+        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+            return true;
+        if (colon == std::string::npos)
+            return false;
+        from = colon + 1;
+    }
+}
+
+// Returns true when a test that reads the prefixes is among those chosen
+// to run.
+bool check_prefixes_wanted()
 {
     const testing::UnitTest *unit = testing::UnitTest::GetInstance();
     for (int i = 0; i < unit->total_test_suite_count(); i++) {
         const testing::TestSuite *suite = unit->GetTestSuite(i);
-        if (strcmp(suite->name(), fixture_suite) == 0 && suite->should_run())
-            return true;
+        for (int j = 0; j < suite->total_test_count(); j++) {
+            const testing::TestInfo *test = suite->GetTestInfo(j);
+            if (test->should_run() &&
+                check_wine_made(std::string(suite->name()) + "." + test->name()))
+                return true;
+        }
     }
     return false;
 }
@@ -45,12 +66,12 @@ bool check_fixture_wanted()
 struct fixture_gate : testing::Environment {
     void SetUp() override
     {
-        if (!check_fixture_wanted() || check_prefixes_made())
+        if (!check_prefixes_wanted() || check_prefixes_made())
             return;
-        printf("The Wine-made prefixes in %s are missing: the %s tests are skipped.\n"
+        printf("The Wine-made prefixes in %s are missing: the tests %s are skipped.\n"
                "tests/locate/make-wine-prefix.sh makes them when Wine is installed; "
-               "--gtest_filter=-%s.* runs the other tests.\n",
-               WINE_FIXTURE_DIR, fixture_suite, fixture_suite);
+               "--gtest_filter=-%s runs the other tests.\n",
+               WINE_FIXTURE_DIR, WINE_MADE_TESTS, WINE_MADE_TESTS);
         fflush(stdout);
         _exit(skipped_status);
     }
