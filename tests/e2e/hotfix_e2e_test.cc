@@ -15,8 +15,7 @@ namespace {
 using names = std::vector<std::string>;
 
 const dialogue_text say = make_dialogue_text("\n");
-// The program's own prompt on Linux, where no cmd is at hand to pause.
-const std::string pause_prompt = "Press any key to continue . . . \n";
+const std::string pause_prompt = posix_pause_line;
 
 // Runs the tool in `prefix` with `input` as its standard input.
 tool_run run_in(const std::string &prefix, const std::string &input)

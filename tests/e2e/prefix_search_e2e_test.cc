@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
 #include "support/tool_run.h"
@@ -20,29 +21,16 @@ namespace {
 
 using names = std::vector<std::string>;
 
-const std::string banner = "Morvanthel 1.11 loot hotfix\n\n";
-const std::string not_found =
-    "Cannot find your Morvanthel installation. Try running this with the same user "
-    "profile as was used for installing Morvanthel.\n";
-const std::string ask_folder = "Is this correct? (y/n) ";
-const std::string ask_backup =
-    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
-    "continue anyway? (y/n) ";
-const std::string refuse_folder =
-    "Okay, aborting. Try running this with the same user profile as was used for "
-    "installing Morvanthel.\n";
-const std::string done = "All done.\nPress any key to continue . . . \n";
+const dialogue_text say = make_dialogue_text("\n");
+// The update's success and the final wait after it.
+const std::string done = say.done + posix_pause_line;
 const std::string game = "C:\\Games\\Morvanthel";
 const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
+// The game's folder found, and the first question.
+const std::string asked_folder = make_found_line(say, game + "\\") + say.ask_folder;
 
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
-
-// The line that shows the folder found.
-std::string found(const std::string &folder)
-{
-    return "Morvanthel found at " + folder + ".\n";
-}
 
 // The line that names the prefix the search chose, by its real path.
 std::string found_in(const std::string &prefix)
@@ -101,10 +89,10 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
             add_game(h, "~/.local/share/bottles/bottles/Morvanthel", c.bottles),
         };
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, banner + found_in(prefixes[c.chosen]) +
+        EXPECT_EQ(r.out, say.banner + found_in(prefixes[c.chosen]) +
                              "2 other Wine prefixes hold Morvanthel too; to fix another, set "
                              "WINEPREFIX to it.\n" +
-                             found(game + "\\") + ask_folder + ask_backup + done);
+                             asked_folder + say.ask_backup + done);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         for (int i = 0; i < 3; i++)
@@ -119,10 +107,10 @@ TEST(PrefixSearchRun, RefusalAfterTheSearch)
     std::string a = add_game(h, steam + "1/pfx", 2000);
     std::string b = add_game(h, "~/.cxoffice/Morvanthel", 1000);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, banner + found_in(a) +
+    EXPECT_EQ(r.out, say.banner + found_in(a) +
                          "1 other Wine prefix holds Morvanthel too; to fix that one, set "
                          "WINEPREFIX to it.\n" +
-                         found(game + "\\") + ask_folder + refuse_folder);
+                         asked_folder + say.refuse_folder);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(database(a)), broken);
     EXPECT_EQ(read_loot_names(database(b)), broken);
@@ -134,7 +122,7 @@ TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
     h.add_prefix(steam + "1/pfx", other_reg(), other_reg());
     std::string a = add_game(h, "~/.local/share/wineprefixes/morvanthel", 1000);
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, banner + found_in(a) + found(game + "\\") + ask_folder + ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(a)), fixed);
 }
@@ -150,10 +138,11 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
         int fixed_one;  // 0 the named prefix, 1 ~/.wine, -1 none
     } cases[] = {
         { "WINEPREFIX with the game", true, true, true,
-          banner + found(game + "\\") + ask_folder + ask_backup + done, 0 },
-        { "WINEPREFIX without the game: no search", true, false, true, banner + not_found, -1 },
+          say.banner + asked_folder + say.ask_backup + done, 0 },
+        { "WINEPREFIX without the game: no search", true, false, true,
+          say.banner + say.not_found, -1 },
         { "~/.wine with the game, older than the others", false, false, true,
-          banner + found(game + "\\") + ask_folder + ask_backup + done, 1 },
+          say.banner + asked_folder + say.ask_backup + done, 1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +173,7 @@ TEST(PrefixSearchRun, EmptyWineprefixSearches)
     std::string a = add_game(h, steam + "1/pfx", 1000);
     setenv("WINEPREFIX", "", 1);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, banner + found_in(a) + found(game + "\\") + ask_folder + refuse_folder);
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.refuse_folder);
 }
 
 TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
@@ -204,7 +193,7 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
             h.add_prefix(i == 0 ? "~/.wine" : steam + std::to_string(i) + "/pfx", other_reg(),
                          other_reg());
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, banner + not_found + c.line);
+        EXPECT_EQ(r.out, say.banner + say.not_found + c.line);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
     }
@@ -216,7 +205,7 @@ TEST(PrefixSearchRun, WithoutHome)
     add_game(h, steam + "1/pfx", 1000);
     unsetenv("HOME");
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, banner + not_found +
+    EXPECT_EQ(r.out, say.banner + say.not_found +
                          "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to "
                          "the game's prefix.\n");
     EXPECT_EQ(r.status, 255);
@@ -239,10 +228,10 @@ TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
     create_loot_db(database(pfx), broken);
     std::string older = add_game(h, steam + "2/pfx", 1000);
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, banner + found_in(pfx) +
+    EXPECT_EQ(r.out, say.banner + found_in(pfx) +
                          "1 other Wine prefix holds Morvanthel too; to fix that one, set "
                          "WINEPREFIX to it.\n" +
-                         found(game + "\\") + ask_folder + ask_backup + done);
+                         asked_folder + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(pfx)), fixed);
     EXPECT_EQ(read_loot_names(database(older)), broken);
@@ -310,7 +299,7 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     chmod(h.at("~/.local/share/bottles/bottles/B").c_str(), 0311);  // entered, not listed
     tool_run r = run_home("y\ny\n\n", program, true);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, banner + found_in(chosen) + found(game + "\\") + ask_folder + ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + found_in(chosen) + asked_folder + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(chosen)), fixed);
 }

@@ -1,6 +1,8 @@
 // The program's dialogue texts, written once for both builds' tests.
 #include "support/dialogue_text.h"
 
+const char posix_pause_line[] = "Press any key to continue . . . \n";
+
 dialogue_text make_dialogue_text(const std::string &eol)
 {
     const std::string retry = "Try running this with the same user profile as was used for "

@@ -17,6 +17,11 @@ struct dialogue_text {
     std::string done;           // after the update succeeded
 };
 
+// The Linux build's own prompt of the final wait, line end included (the
+// key's echo is off, so the program ends the line itself). The Windows
+// build leaves the wait to cmd's PAUSE, whose prompt its tests hold.
+extern const char posix_pause_line[];
+
 // Returns the dialogue's texts with `eol` ending each line.
 dialogue_text make_dialogue_text(const std::string &eol);
 
