@@ -1,0 +1,55 @@
+// A VFS over the host's "unix" one that loses power: it holds every write
+// since a file's last xSync in memory, sector by sector, and at the cut puts
+// only a random part of them into the real files.
+#ifndef HOTFIX_TESTS_SUPPORT_CRASH_VFS_H
+#define HOTFIX_TESTS_SUPPORT_CRASH_VFS_H
+
+#include <string>
+
+struct crash_plan {
+    unsigned seed = 1;
+    // The xSync call, counted from 1 over all files, at which the power is
+    // cut before that sync does anything; 0 cuts nothing by itself.
+    int cut_at_sync = 0;
+    // Bytes per sector: the unit in which unsynced writes survive or not.
+    int sector_size = 512;
+    // Every xSync returns at once and makes nothing durable, as if the disk
+    // acknowledged syncs it never did.
+    bool syncs_ignored = false;
+};
+
+struct crash_report {
+    int syncs = 0;  // xSync calls on the database and its journal
+    bool cut = false;
+    // The fate of each unsynced sector at the cut.
+    int sectors_old = 0, sectors_new = 0, sectors_torn = 0, sectors_garbage = 0;
+    // Journal deletions not yet synced at the cut: carried out, or lost so
+    // that the file is back.
+    int deletes_kept = 0, deletes_lost = 0;
+    // What happened to the database ("d") and its journal ("j"): "w" write,
+    // "t" truncate, "s" sync, "x" delete, each run of one step once,
+    // separated by spaces; e.g. "jw js dw ds jx".
+    std::string steps;
+};
+
+// Registers the crash VFS as the default one over "unix", following `plan`,
+// with nothing held yet. Returns SQLITE_OK, SQLITE_ERROR when there is no
+// "unix" VFS, or the error of sqlite3_vfs_register.
+int install_crash_vfs(const crash_plan &plan);
+
+// Cuts the power unless it is already cut: writes a random part of the
+// unsynced sectors to the real files (each one old, new, torn between the
+// two or garbage where it was written), carries out or loses each unsynced
+// deletion, and from then on fails every call that would read or change a
+// file, so that SQLite gives up.
+void cut_power();
+
+// Returns what the VFS has seen since it was installed.
+crash_report read_crash_report();
+
+// Unregisters the crash VFS and makes "unix" the default again; anything
+// still unsynced is dropped, as if it never reached the disk. Returns
+// SQLITE_OK or SQLite's error.
+int remove_crash_vfs();
+
+#endif
