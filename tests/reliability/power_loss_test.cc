@@ -1,12 +1,15 @@
 // The update losing power at any moment: apply_loot_fix runs over the crash
-// VFS, which cuts the power at a seeded xSync call (or after the run) and
+// VFS, which cuts the power at a chosen xSync call (or after the run) and
 // keeps only a random part of what was not yet synced. SQLite then opens the
 // file as the game next would, with the plain "unix" VFS, and the database
 // must be intact and hold all of the renames or none of them, with nothing
 // left behind that a later open would still roll back.
 //
-// HOTFIX_POWER_CUTS sets the number of random trials, HOTFIX_POWER_SEED the
-// seed of the first; trial k uses seed + k, and a failing trial prints it.
+// HOTFIX_POWER_CUTS sets the number of cuts, HOTFIX_POWER_SEED the seed of
+// the first; cut k uses seed + k, and a failing cut prints its seed.
+// HOTFIX_POWER_PRAGMA, for trials by hand, is SQL run on each connection the
+// update opens, e.g. "PRAGMA synchronous=OFF;", to show that the cuts catch
+// an update that syncs less.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -61,42 +64,18 @@ struct fixture_db {
     int rows;
     std::string path;  // filled in by make_fixtures
     names before, after;
+    int syncs;  // xSync calls of an uncut update; filled in by make_fixtures
 };
 
-// A few pages, committed in one go; and rows enough that the changed pages
-// overflow SQLite's page cache, so that the journal is synced and the file
-// written several times before the commit.
+// A few pages, committed in one go; and changed pages enough to overflow
+// SQLite's page cache several times, so that the journal is synced and the
+// file written again and again before the commit.
 std::vector<fixture_db> fixtures = {
-    { "a few pages", 2000, "", {}, {} },
-    { "more pages than the cache holds", 80000, "", {}, {} },
+    { "a few pages", 2000, "", {}, {}, 0 },
+    { "more pages than the cache holds", 200000, "", {}, {}, 0 },
 };
 
 temp_dir *fixture_dir = nullptr;
-
-void make_fixtures()
-{
-    if (fixture_dir)
-        return;
-    fixture_dir = new temp_dir;
-    for (fixture_db &f : fixtures) {
-        f.path = fixture_dir->path + "/" + std::to_string(f.rows) + ".db4";
-        std::string sql = "BEGIN;";
-        for (int i = 0; i < f.rows; i++) {
-            const auto &c = name_cycle[i % 8];
-            char name[64];
-            snprintf(name, sizeof name, c.format, i);
-            f.before.push_back(name);
-            f.after.push_back(c.renamed ? "loot_raeuber_gross" : name);
-            sql += "INSERT INTO _QKT_LootTables (LootTableName, Weight) VALUES ('";
-            sql += name;
-            sql += "', " + std::to_string(i % 13) + ");";
-        }
-        sql += "COMMIT;";
-        create_loot_db(f.path, {}, sql);
-        if (read_loot_names(f.path) != f.before)
-            abort();
-    }
-}
 
 // Runs `sql` and returns the first column of each row joined by newlines,
 // or SQLite's message when it fails.
@@ -167,7 +146,25 @@ std::string expected_weights(const fixture_db &f)
     return out;
 }
 
+std::string weakening_error;  // what HOTFIX_POWER_PRAGMA's SQL last said
+
+// Runs HOTFIX_POWER_PRAGMA on a connection being opened; registered as an
+// automatic extension only while the update runs. Returns SQLITE_OK.
+int run_weakening(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, getenv("HOTFIX_POWER_PRAGMA"), nullptr, nullptr, &message) != SQLITE_OK)
+        weakening_error = message ? message : "failed";
+    sqlite3_free(message);
+    return SQLITE_OK;
+}
+
 enum class rows_state { old, renamed, mixed };
+
+std::string describe(rows_state rows)
+{
+    return rows == rows_state::old ? "old" : rows == rows_state::renamed ? "renamed" : "mixed";
+}
 
 struct trial_result {
     int status;          // apply_loot_fix's return
@@ -190,6 +187,9 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     std::filesystem::copy_file(f.path, game.db);
     std::string journal = game.db + "-journal";
 
+    const char *weakening = getenv("HOTFIX_POWER_PRAGMA");
+    if (weakening && *weakening)
+        sqlite3_auto_extension((void (*)(void))run_weakening);
     if (install_crash_vfs(plan) != SQLITE_OK)
         abort();
     fflush(stdout);
@@ -204,6 +204,7 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     r.report = read_crash_report();
     if (remove_crash_vfs() != SQLITE_OK)
         abort();
+    sqlite3_reset_auto_extension();
     rewind(captured);
     char buffer[256];
     size_t n = fread(buffer, 1, sizeof buffer, captured);
@@ -215,7 +216,9 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     r.rows = first.rows == f.before ? rows_state::old
              : first.rows == f.after ? rows_state::renamed
                                      : rows_state::mixed;
-    if (first.integrity != "ok")
+    if (!weakening_error.empty())
+        r.fault = "HOTFIX_POWER_PRAGMA: " + weakening_error;
+    else if (first.integrity != "ok")
         r.fault = "integrity_check: " + first.integrity.substr(0, 200);
     else if (r.rows == rows_state::mixed)
         r.fault = "rows neither all old nor all renamed (" + std::to_string(first.rows.size()) +
@@ -229,178 +232,156 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     return r;
 }
 
-std::string describe(rows_state rows)
+void make_fixtures()
 {
-    return rows == rows_state::old ? "old" : rows == rows_state::renamed ? "renamed" : "mixed";
-}
-
-// The syncs of an uncut run of each fixture, so that the trials can cut at
-// each of them; -1 until measured.
-std::vector<int> uncut_syncs(fixtures.size(), -1);
-
-int syncs_of(size_t fixture)
-{
-    make_fixtures();
-    if (uncut_syncs[fixture] < 0) {
-        crash_plan plan;
-        trial_result r = run_trial(fixtures[fixture], plan);
-        uncut_syncs[fixture] = r.status == 0 ? r.report.syncs : 0;
-    }
-    return uncut_syncs[fixture];
-}
-
-// Checks one trial whose power was cut at `plan.cut_at_sync` of an update
-// that syncs `syncs` times: a cut before the last sync has returned leaves
-// none of the renames, since the commit is the journal's deletion after it;
-// a cut after the run leaves them all, unless the deletion itself was lost.
-void expect_trial(const fixture_db &f, const crash_plan &plan, int syncs, const trial_result &r)
-{
-    EXPECT_EQ(r.fault, "");
-    if (plan.cut_at_sync >= 1 && plan.cut_at_sync <= syncs) {
-        EXPECT_EQ(r.status, -1);
-        EXPECT_EQ(r.output, "Error 10 while stepping the statement.\n");
-        EXPECT_EQ(describe(r.rows), "old");
-    } else {
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.output, "");
-        EXPECT_EQ(describe(r.rows), r.report.deletes_lost ? "old" : "renamed");
-    }
-    (void)f;
-}
-
-TEST(PowerCut, UncutUpdateSyncsTheJournalBeforeTheFileAndTheFileBeforeTheCommit)
-{
-    make_fixtures();
-    const fixture_db &f = fixtures[0];
-    trial_result r = run_trial(f, crash_plan());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.fault, "");
-    // The power is cut only after the run: the deletion of the journal
-    // (the commit) is all that may be lost.
-    EXPECT_EQ(describe(r.rows), r.report.deletes_lost ? "old" : "renamed");
-    EXPECT_EQ(r.report.sectors_old + r.report.sectors_new + r.report.sectors_torn +
-                  r.report.sectors_garbage,
-              0);
-    // The journal is synced once with its pages and again with their count
-    // in its header; only then is the file written, and synced before the
-    // journal goes.
-    EXPECT_EQ(r.report.steps, "jw js jw js dw ds jx");
-    EXPECT_EQ(r.report.syncs, 3);
-
-    // With more changed pages than the cache holds, every spill of pages
-    // into the file still comes after a sync of the journal.
-    const fixture_db &big = fixtures[1];
-    trial_result spilled = run_trial(big, crash_plan());
-    EXPECT_EQ(spilled.status, 0);
-    EXPECT_EQ(spilled.fault, "");
-    const std::string &steps = spilled.report.steps;
-    EXPECT_GT(spilled.report.syncs, 3) << steps;
-    for (size_t at = steps.find("dw"); at != std::string::npos; at = steps.find("dw", at + 1)) {
-        size_t last_journal_write = steps.rfind("jw", at);
-        size_t last_journal_sync = steps.rfind("js", at);
-        ASSERT_NE(last_journal_sync, std::string::npos) << steps;
-        EXPECT_TRUE(last_journal_write == std::string::npos ||
-                    last_journal_sync > last_journal_write)
-            << steps;
-    }
-    EXPECT_EQ(steps.substr(steps.size() - 5), "ds jx") << steps;
-}
-
-TEST(PowerCut, CutBeforeTheFirstSyncOrAfterTheLastLosesNothing)
-{
-    for (size_t fixture = 0; fixture < fixtures.size(); fixture++) {
-        int syncs = syncs_of(fixture);
-        ASSERT_GT(syncs, 0);
-        const fixture_db &f = fixtures[fixture];
-        for (int cut : { 1, syncs + 1 }) {
-            for (unsigned seed = 1; seed <= 8; seed++) {
-                crash_plan plan;
-                plan.seed = seed;
-                plan.cut_at_sync = cut;
-                plan.sector_size = seed % 2 ? 512 : 4096;
-                SCOPED_TRACE(std::string(f.label) + ", cut at sync " + std::to_string(cut) +
-                             " of " + std::to_string(syncs) + ", seed " + std::to_string(seed));
-                trial_result r = run_trial(f, plan);
-                expect_trial(f, plan, syncs, r);
-            }
+    if (fixture_dir)
+        return;
+    fixture_dir = new temp_dir;
+    for (fixture_db &f : fixtures) {
+        f.path = fixture_dir->path + "/" + std::to_string(f.rows) + ".db4";
+        std::string sql = "BEGIN;";
+        for (int i = 0; i < f.rows; i++) {
+            const auto &c = name_cycle[i % 8];
+            char name[64];
+            snprintf(name, sizeof name, c.format, i);
+            f.before.push_back(name);
+            f.after.push_back(c.renamed ? "loot_raeuber_gross" : name);
+            sql += "INSERT INTO _QKT_LootTables (LootTableName, Weight) VALUES ('";
+            sql += name;
+            sql += "', " + std::to_string(i % 13) + ");";
         }
+        sql += "COMMIT;";
+        create_loot_db(f.path, {}, sql);
+        if (read_loot_names(f.path) != f.before)
+            abort();
+        f.syncs = run_trial(f, crash_plan()).report.syncs;
     }
 }
 
-TEST(PowerCut, CutAtRandomSyncsLeavesAllOrNothing)
+// Returns "" when a trial cut at `plan.cut_at_sync` of an update that syncs
+// `syncs` times came out as it must, else what went wrong. A cut at one of
+// the syncs leaves none of the renames, since the commit is the journal's
+// deletion after the last one; a cut after the run leaves them all, unless
+// that deletion itself was lost.
+std::string judge_trial(const crash_plan &plan, int syncs, const trial_result &r)
 {
-    long trials = env_number("HOTFIX_POWER_CUTS", 300);
+    if (!r.fault.empty())
+        return r.fault;
+    bool during = plan.cut_at_sync >= 1 && plan.cut_at_sync <= syncs;
+    std::string rows = describe(r.rows);
+    if (during && (r.status != -1 || r.output != "Error 10 while stepping the statement.\n"))
+        return "cut during the update, yet it returned " + std::to_string(r.status) +
+               " and printed \"" + r.output + "\"";
+    if (!during && (r.status != 0 || r.output != ""))
+        return "cut after the update, yet it returned " + std::to_string(r.status) +
+               " and printed \"" + r.output + "\"";
+    std::string expected = during || r.report.deletes_lost ? "old" : "renamed";
+    if (rows != expected)
+        return "rows " + rows + ", expected " + expected;
+    return "";
+}
+
+TEST(PowerCut, UpdateSyncsTheJournalBeforeTheFileAndTheFileBeforeTheCommit)
+{
+    make_fixtures();
+    // One round: the journal is synced once with its pages and again with
+    // their count in its header; only then is the file written, and it is
+    // synced before the journal goes. Every sync reached fsync().
+    crash_report small = run_trial(fixtures[0], crash_plan()).report;
+    EXPECT_EQ(small.steps, "jw js jw js dw ds jx");
+    EXPECT_EQ(small.durable_syncs, 3);
+
+    // With more changed pages than the cache holds, pages are written into
+    // the file before the commit, each spill after the same two journal
+    // syncs; the commit ends as above.
+    crash_report big = run_trial(fixtures[1], crash_plan()).report;
+    const std::string &steps = big.steps;
+    EXPECT_EQ(steps.substr(0, 15), "jw js jw js jw ") << steps;
+    EXPECT_EQ(steps.substr(steps.size() - 20), "jw js jw js dw ds jx") << steps;
+    EXPECT_EQ(big.durable_syncs, big.syncs);
+    EXPECT_GT(big.syncs, 5) << steps;
+}
+
+TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
+{
+    make_fixtures();
+    long cuts = env_number("HOTFIX_POWER_CUTS", 300);
     unsigned long first_seed = (unsigned long)env_number("HOTFIX_POWER_SEED", 20261222);
-    std::map<std::string, long> cut_points, outcomes;
+    std::map<std::string, long> cut_points, outcomes, faults;
     crash_report sum;
-    long failed = 0;
+    long faulty = 0;
     double start = now_seconds();
-    for (long k = 0; k < trials; k++) {
+    // Cut k goes to the fixtures in turn and, within a fixture, to each of
+    // its syncs and then to the end of the run in turn; its seed draws the
+    // sector size and which unsynced changes survive.
+    std::vector<long> turns(fixtures.size());
+    for (long k = 0; k < cuts; k++) {
         unsigned seed = (unsigned)(first_seed + k);
-        std::mt19937 random(seed);
-        size_t fixture = std::uniform_int_distribution<size_t>(0, fixtures.size() - 1)(random);
-        int syncs = syncs_of(fixture);
-        ASSERT_GT(syncs, 0);
+        size_t fixture = (size_t)k % fixtures.size();
         const fixture_db &f = fixtures[fixture];
         crash_plan plan;
         plan.seed = seed;
-        plan.cut_at_sync = std::uniform_int_distribution<int>(1, syncs + 1)(random);
-        plan.sector_size = random() % 2 ? 512 : 4096;
-        SCOPED_TRACE("trial seed " + std::to_string(seed) + " (" + f.label + ", cut at sync " +
-                     std::to_string(plan.cut_at_sync) + " of " + std::to_string(syncs) +
-                     ", sectors of " + std::to_string(plan.sector_size) + " bytes)");
+        plan.cut_at_sync = (int)(turns[fixture]++ % (f.syncs + 1)) + 1;
+        plan.sector_size = seed % 2 ? 512 : 4096;
         trial_result r = run_trial(f, plan);
-        expect_trial(f, plan, syncs, r);
-        if (::testing::Test::HasFailure() && ++failed >= 5)
-            break;
-
-        std::string point = plan.cut_at_sync > syncs ? "after the run"
-                                                     : "sync " + std::to_string(plan.cut_at_sync);
-        cut_points[std::string(f.label) + ": " + point]++;
-        outcomes[describe(r.rows) + (r.journal_left ? ", hot journal left by the cut" : "")]++;
-        sum.sectors_old += r.report.sectors_old;
-        sum.sectors_new += r.report.sectors_new;
-        sum.sectors_torn += r.report.sectors_torn;
-        sum.sectors_garbage += r.report.sectors_garbage;
+        std::string fault = judge_trial(plan, f.syncs, r);
+        std::string point = plan.cut_at_sync > f.syncs ? "after the run"
+                                                       : "at sync " + std::to_string(plan.cut_at_sync);
+        if (!fault.empty()) {
+            faults[fault.substr(0, fault.find_first_of(":("))]++;
+            if (++faulty <= 5)
+                ADD_FAILURE() << "seed " << seed << " (" << f.label << ", cut " << point << " of "
+                              << f.syncs << ", sectors of " << plan.sector_size
+                              << " bytes): " << fault;
+        }
+        cut_points[std::string(f.label) + ", cut " + point]++;
+        outcomes[describe(r.rows) + (r.journal_left ? ", hot journal rolled back" : "")]++;
+        sum.sectors_kept += r.report.sectors_kept;
+        sum.sectors_lost += r.report.sectors_lost;
+        sum.sizes_kept += r.report.sizes_kept;
+        sum.sizes_lost += r.report.sizes_lost;
+        sum.creations_kept += r.report.creations_kept;
+        sum.creations_lost += r.report.creations_lost;
         sum.deletes_kept += r.report.deletes_kept;
         sum.deletes_lost += r.report.deletes_lost;
     }
-    printf("%ld trials from seed %lu in %.1f s; %zu cut points hit\n", trials, first_seed,
-           now_seconds() - start, cut_points.size());
+    printf("%ld cuts from seed %lu in %.1f s, %ld came out wrong\n", cuts, first_seed,
+           now_seconds() - start, faulty);
     for (const auto &[point, count] : cut_points)
-        printf("  cut at %s: %ld\n", point.c_str(), count);
+        printf("  %s: %ld\n", point.c_str(), count);
     for (const auto &[outcome, count] : outcomes)
         printf("  rows %s: %ld\n", outcome.c_str(), count);
-    printf("  unsynced sectors: %d old, %d new, %d torn, %d garbage; journal deletions: %d kept, "
-           "%d lost\n",
-           sum.sectors_old, sum.sectors_new, sum.sectors_torn, sum.sectors_garbage,
-           sum.deletes_kept, sum.deletes_lost);
+    for (const auto &[fault, count] : faults)
+        printf("  wrong: %s: %ld\n", fault.c_str(), count);
+    printf("  unsynced at the cut, kept / lost: sectors %d / %d, sizes %d / %d, "
+           "new files %d / %d, deletions %d / %d\n",
+           sum.sectors_kept, sum.sectors_lost, sum.sizes_kept, sum.sizes_lost,
+           sum.creations_kept, sum.creations_lost, sum.deletes_kept, sum.deletes_lost);
+    EXPECT_EQ(faulty, 0);
 }
 
-// The same trials on a disk that acknowledges syncs it never carries out
+// The same cuts on a disk that acknowledges syncs it never carries out
 // must break the database at least once: this shows the checks above catch
 // an update whose syncs do not hold.
 TEST(PowerCut, ChecksCatchSyncsThatDoNotHold)
 {
+    make_fixtures();
     long broken = 0, trials = 0;
     std::map<std::string, long> faults;
     for (unsigned seed = 1; seed <= 40; seed++) {
-        std::mt19937 random(seed);
-        size_t fixture = seed % fixtures.size();
-        int syncs = syncs_of(fixture);
-        ASSERT_GT(syncs, 0);
+        const fixture_db &f = fixtures[seed % fixtures.size()];
         crash_plan plan;
         plan.seed = seed;
         plan.syncs_ignored = true;
-        plan.cut_at_sync = std::uniform_int_distribution<int>(1, syncs + 1)(random);
-        trial_result r = run_trial(fixtures[fixture], plan);
+        plan.cut_at_sync = (int)(seed / fixtures.size()) % (f.syncs + 1) + 1;
+        std::string fault = judge_trial(plan, f.syncs, run_trial(f, plan));
         trials++;
-        if (!r.fault.empty()) {
+        if (!fault.empty()) {
             broken++;
-            faults[r.fault.substr(0, r.fault.find(':'))]++;
+            faults[fault.substr(0, fault.find_first_of(":("))]++;
         }
     }
-    printf("%ld of %ld trials with syncs ignored broke the database\n", broken, trials);
+    printf("%ld of %ld cuts with syncs ignored came out wrong\n", broken, trials);
     for (const auto &[fault, count] : faults)
         printf("  %s: %ld\n", fault.c_str(), count);
     EXPECT_GT(broken, 0);

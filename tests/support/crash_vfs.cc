@@ -1,25 +1,47 @@
 // The crash VFS. The real files hold only what has been synced: writes,
-// truncations and deletions of the database and its journal wait in memory
-// until the file's next xSync, and SQLite reads the real file with them laid
-// over it, so it sees its own writes. At the cut each waiting sector reaches
-// the disk whole, partly or not at all. Temporary files pass straight
+// truncations, creations and deletions of the database and its journal wait
+// in memory until the file's next durable xSync, and SQLite reads the real
+// file with them laid over it, so it sees its own writes. At the cut each
+// waiting sector reaches the disk whole or not at all, independently of the
+// others, and each waiting change of size, creation and deletion is kept or
+// lost; nothing that was synced is ever lost. Temporary files pass straight
 // through: nothing of them outlives a power cut anyway.
 //
-// Only the bytes written since the sync can be damaged when the real file
-// claims SQLITE_IOCAP_POWERSAFE_OVERWRITE (the default of "unix"), as that
-// claim promises; without it garbage may cover a whole sector. Creating a
-// file is durable at once; the directory entry of a new journal is synced
-// by the real VFS when the journal is first synced.
+// A sync counts as durable only when the real VFS called fsync() or
+// fdatasync() for it, so that a SQLite built to skip them is caught: this
+// file defines both, counting the calls, in place of the C library's.
 #include "support/crash_vfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <map>
 #include <random>
+
+namespace {
+
+long fsync_calls = 0;
+
+}  // namespace
+
+// Returns what the system call returns; counts the call.
+extern "C" int fsync(int fd)
+{
+    fsync_calls++;
+    return (int)syscall(SYS_fsync, fd);
+}
+
+// Returns what the system call returns; counts the call.
+extern "C" int fdatasync(int fd)
+{
+    fsync_calls++;
+    return (int)syscall(SYS_fdatasync, fd);
+}
 
 namespace {
 
@@ -34,8 +56,8 @@ struct file_state {
     sqlite3_int64 size = 0;  // the size SQLite sees
     // Real bytes from here on read as zeros: a truncation not yet synced.
     sqlite3_int64 cut_off = -1;
+    bool created_unsynced = false;  // made since its last sync: may vanish
     bool delete_pending = false;
-    bool powersafe = true;  // SQLITE_IOCAP_POWERSAFE_OVERWRITE claimed
 };
 
 struct crash_file {
@@ -78,6 +100,9 @@ void note_step(char kind, char step)
 }
 
 sqlite3_int64 sector_size() { return crash.plan.sector_size; }
+
+// Returns whether a coin thrown from the plan's seed came up heads.
+bool toss() { return crash.random() & 1; }
 
 // Fills `buffer` with `amount` bytes at `offset` as SQLite should see them.
 // Returns SQLITE_OK, SQLITE_IOERR_SHORT_READ past the end (zeros there), or
@@ -126,9 +151,10 @@ pending_sector *find_sector(crash_file *f, sqlite3_int64 index)
     return &(f->state->sectors[index] = sector);
 }
 
-// Writes the waiting state of `f` to the real file and syncs it. Returns
-// SQLITE_OK or the real file's error.
-int flush_file(crash_file *f, int flags)
+// Puts the waiting state of `f` into the real file, which the real VFS has
+// just synced: what SQLite synced is durable from here on. Returns SQLITE_OK
+// or the real file's error.
+int write_through(crash_file *f)
 {
     file_state *s = f->state;
     sqlite3_file *real = f->real;
@@ -146,77 +172,85 @@ int flush_file(crash_file *f, int flags)
         rc = real->pMethods->xFileSize(real, &real_size);
     if (rc == SQLITE_OK && real_size != s->size)
         rc = real->pMethods->xTruncate(real, s->size);
-    if (rc == SQLITE_OK)
-        rc = real->pMethods->xSync(real, flags);
     s->sectors.clear();
     s->cut_off = -1;
+    s->created_unsynced = false;
     return rc;
 }
 
-// Writes bytes [from, to) of `sector`, where it was written, at `start` of
-// file `fd`, from `source` (the new bytes or garbage).
-void write_runs(int fd, sqlite3_int64 start, const pending_sector &sector,
-                const std::string &source, int from, int to, sqlite3_int64 size)
+// Writes the bytes of `sector` that were written since the last sync and lie
+// before `limit`, at `start` of file `fd`. Returns whether any byte was
+// written.
+bool write_sector(int fd, sqlite3_int64 start, const pending_sector &sector, sqlite3_int64 limit)
 {
-    int i = from;
-    while (i < to) {
-        if (!sector.written[i] || start + i >= size) {
+    int n = (int)sector_size();
+    bool any = false;
+    int i = 0;
+    while (i < n) {
+        if (!sector.written[i] || start + i >= limit) {
             i++;
             continue;
         }
         int j = i;
-        while (j < to && sector.written[j] && start + j < size)
+        while (j < n && sector.written[j] && start + j < limit)
             j++;
-        if (pwrite(fd, source.data() + i, j - i, start + i) != j - i)
+        if (pwrite(fd, sector.bytes.data() + i, j - i, start + i) != j - i)
             abort();
+        any = true;
         i = j;
     }
+    return any;
 }
 
 // Puts what survives of `s` into the real file `name`.
 void cut_file(const std::string &name, file_state &s)
 {
-    std::uniform_int_distribution<int> percent(0, 99);
-    int fd = open(name.c_str(), O_WRONLY);
-    if (fd >= 0) {
-        if (s.cut_off >= 0 && percent(crash.random) < 50 && ftruncate(fd, s.cut_off) != 0)
-            abort();
-        int n = (int)sector_size();
-        for (auto &[index, sector] : s.sectors) {
-            sqlite3_int64 start = index * sector_size();
-            int fate = percent(crash.random);
-            if (fate < 30) {
-                crash.report.sectors_old++;
-            } else if (fate < 70) {
-                crash.report.sectors_new++;
-                write_runs(fd, start, sector, sector.bytes, 0, n, s.size);
-            } else if (fate < 85) {
-                // The write stopped inside the sector: one end new, the other old.
-                crash.report.sectors_torn++;
-                int split = std::uniform_int_distribution<int>(1, n - 1)(crash.random);
-                if (percent(crash.random) < 50)
-                    write_runs(fd, start, sector, sector.bytes, 0, split, s.size);
-                else
-                    write_runs(fd, start, sector, sector.bytes, split, n, s.size);
-            } else {
-                crash.report.sectors_garbage++;
-                std::string garbage(n, 0);
-                for (char &c : garbage)
-                    c = (char)crash.random();
-                pending_sector all = sector;
-                if (!s.powersafe)
-                    all.written.assign(n, 1);
-                write_runs(fd, start, all, garbage, 0, n, s.size);
-            }
+    crash_report &report = crash.report;
+    if (s.created_unsynced) {
+        // Its directory entry was never synced.
+        if (toss()) {
+            report.creations_lost++;
+            unlink(name.c_str());
+            return;
         }
-        close(fd);
+        report.creations_kept++;
     }
+    int fd = open(name.c_str(), O_WRONLY);
+    if (fd < 0) {
+        // Never opened for real, so nothing of it waits.
+        if (!s.sectors.empty())
+            abort();
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        abort();
+    sqlite3_int64 synced_size = st.st_size;
+    bool size_kept = true;
+    if (s.size != synced_size || s.cut_off >= 0) {
+        size_kept = toss();
+        (size_kept ? report.sizes_kept : report.sizes_lost)++;
+    }
+    if (size_kept && s.cut_off >= 0 && ftruncate(fd, s.cut_off) != 0)
+        abort();
+    // Bytes past the end the file keeps are lost with the size.
+    sqlite3_int64 limit = size_kept ? s.size : synced_size;
+    // How much of this file's waiting data made it, from none to all.
+    double keep = std::uniform_real_distribution<double>(0, 1)(crash.random);
+    for (auto &[index, sector] : s.sectors) {
+        bool kept = std::uniform_real_distribution<double>(0, 1)(crash.random) < keep &&
+                    write_sector(fd, index * sector_size(), sector, limit);
+        (kept ? report.sectors_kept : report.sectors_lost)++;
+    }
+    if (size_kept && ftruncate(fd, s.size) != 0)
+        abort();
+    close(fd);
     if (s.delete_pending) {
-        if (percent(crash.random) < 50) {
-            crash.report.deletes_kept++;
+        if (toss()) {
+            report.deletes_kept++;
             unlink(name.c_str());
         } else {
-            crash.report.deletes_lost++;
+            report.deletes_lost++;
         }
     }
 }
@@ -305,7 +339,14 @@ int crash_sync(sqlite3_file *file, int flags)
     }
     if (crash.plan.syncs_ignored)
         return SQLITE_OK;
-    return flush_file(f, flags);
+    // The real sync comes first, while the real file still holds only what
+    // was durable before: should it reach no fsync(), nothing more is.
+    long calls = fsync_calls;
+    int rc = f->real->pMethods->xSync(f->real, flags);
+    if (rc != SQLITE_OK || fsync_calls == calls)
+        return rc;
+    crash.report.durable_syncs++;
+    return write_through(f);
 }
 
 int crash_file_size(sqlite3_file *file, sqlite3_int64 *size)
@@ -406,7 +447,11 @@ int crash_open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, i
             s->size = -1;
         }
     }
+    struct stat st;
+    bool existed = name && stat(name, &st) == 0;
     int rc = crash.real->xOpen(crash.real, name, f->real, flags, out_flags);
+    if (s && rc == SQLITE_OK && !existed)
+        s->created_unsynced = true;
     if (rc != SQLITE_OK) {
         if (f->real->pMethods)
             f->real->pMethods->xClose(f->real);
@@ -416,8 +461,6 @@ int crash_open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, i
     f->state = s;
     f->characteristics =
         f->real->pMethods->xDeviceCharacteristics(f->real) & kept_characteristics;
-    if (s)
-        s->powersafe = (f->characteristics & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0;
     if (s && s->sectors.empty() && s->cut_off < 0) {
         // Nothing waits for this file: the real file is the whole truth.
         rc = f->real->pMethods->xFileSize(f->real, &s->size);

@@ -1,5 +1,5 @@
 // A VFS over the host's "unix" one that loses power: it holds every write
-// since a file's last xSync in memory, sector by sector, and at the cut puts
+// since a file's last sync in memory, sector by sector, and at the cut puts
 // only a random part of them into the real files.
 #ifndef HOTFIX_TESTS_SUPPORT_CRASH_VFS_H
 #define HOTFIX_TESTS_SUPPORT_CRASH_VFS_H
@@ -8,8 +8,9 @@
 
 struct crash_plan {
     unsigned seed = 1;
-    // The xSync call, counted from 1 over all files, at which the power is
-    // cut before that sync does anything; 0 cuts nothing by itself.
+    // The xSync call, counted from 1 over the database and its journal, at
+    // which the power is cut before that sync does anything; 0 cuts nothing
+    // by itself.
     int cut_at_sync = 0;
     // Bytes per sector: the unit in which unsynced writes survive or not.
     int sector_size = 512;
@@ -19,13 +20,14 @@ struct crash_plan {
 };
 
 struct crash_report {
-    int syncs = 0;  // xSync calls on the database and its journal
+    int syncs = 0;          // xSync calls on the database and its journal
+    int durable_syncs = 0;  // of those, the ones that reached fsync()
     bool cut = false;
-    // The fate of each unsynced sector at the cut.
-    int sectors_old = 0, sectors_new = 0, sectors_torn = 0, sectors_garbage = 0;
-    // Journal deletions not yet synced at the cut: carried out, or lost so
-    // that the file is back.
-    int deletes_kept = 0, deletes_lost = 0;
+    // What became of each unsynced change at the cut.
+    int sectors_kept = 0, sectors_lost = 0;
+    int sizes_kept = 0, sizes_lost = 0;          // a changed file size
+    int creations_kept = 0, creations_lost = 0;  // a new file never synced
+    int deletes_kept = 0, deletes_lost = 0;      // a deletion not synced
     // What happened to the database ("d") and its journal ("j"): "w" write,
     // "t" truncate, "s" sync, "x" delete, each run of one step once,
     // separated by spaces; e.g. "jw js dw ds jx".
@@ -38,10 +40,9 @@ struct crash_report {
 int install_crash_vfs(const crash_plan &plan);
 
 // Cuts the power unless it is already cut: writes a random part of the
-// unsynced sectors to the real files (each one old, new, torn between the
-// two or garbage where it was written), carries out or loses each unsynced
-// deletion, and from then on fails every call that would read or change a
-// file, so that SQLite gives up.
+// unsynced sectors to the real files, keeps or loses each unsynced size
+// change, creation and deletion, and from then on fails every call that
+// would read or change a file, so that SQLite gives up.
 void cut_power();
 
 // Returns what the VFS has seen since it was installed.
