@@ -9,7 +9,9 @@
 //
 // A sync counts as durable only when the real VFS called fsync() or
 // fdatasync() for it, so that a SQLite built to skip them is caught: this
-// file defines both, counting the calls, in place of the C library's.
+// file defines both in place of the C library's. They count the call and
+// check the descriptor but leave the data where it is: the files of a test
+// lose power only in this model, and real syncs would only slow it down.
 #include "support/crash_vfs.h"
 
 #include <fcntl.h>
@@ -17,7 +19,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <map>
@@ -27,20 +28,25 @@ namespace {
 
 long fsync_calls = 0;
 
-}  // namespace
-
-// Returns what the system call returns; counts the call.
-extern "C" int fsync(int fd)
+// Returns 0 when `fd` is an open descriptor, else -1 with errno EBADF.
+int count_sync(int fd)
 {
     fsync_calls++;
-    return (int)syscall(SYS_fsync, fd);
+    return fcntl(fd, F_GETFD) == -1 ? -1 : 0;
 }
 
-// Returns what the system call returns; counts the call.
+}  // namespace
+
+// Returns 0, or -1 with errno EBADF for a descriptor that is not open.
+extern "C" int fsync(int fd)
+{
+    return count_sync(fd);
+}
+
+// Returns 0, or -1 with errno EBADF for a descriptor that is not open.
 extern "C" int fdatasync(int fd)
 {
-    fsync_calls++;
-    return (int)syscall(SYS_fdatasync, fd);
+    return count_sync(fd);
 }
 
 namespace {
