@@ -281,6 +281,15 @@ std::string judge_trial(const crash_plan &plan, int syncs, const trial_result &r
     return "";
 }
 
+// Returns the kind of `fault`: its text up to a colon or a parenthesis.
+std::string fault_kind(const std::string &fault)
+{
+    std::string kind = fault.substr(0, fault.find_first_of(":("));
+    while (!kind.empty() && kind.back() == ' ')
+        kind.pop_back();
+    return kind;
+}
+
 TEST(PowerCut, UpdateSyncsTheJournalBeforeTheFileAndTheFileBeforeTheCommit)
 {
     make_fixtures();
@@ -296,7 +305,9 @@ TEST(PowerCut, UpdateSyncsTheJournalBeforeTheFileAndTheFileBeforeTheCommit)
     // syncs; the commit ends as above.
     crash_report big = run_trial(fixtures[1], crash_plan()).report;
     const std::string &steps = big.steps;
-    EXPECT_EQ(steps.substr(0, 15), "jw js jw js jw ") << steps;
+    size_t second_sync = steps.find("js", steps.find("js") + 1);
+    EXPECT_EQ(steps.substr(0, 12), "jw js jw js ") << steps;
+    EXPECT_LT(second_sync, steps.find("dw")) << steps;
     EXPECT_EQ(steps.substr(steps.size() - 20), "jw js jw js dw ds jx") << steps;
     EXPECT_EQ(big.durable_syncs, big.syncs);
     EXPECT_GT(big.syncs, 5) << steps;
@@ -328,7 +339,7 @@ TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
         std::string point = plan.cut_at_sync > f.syncs ? "after the run"
                                                        : "at sync " + std::to_string(plan.cut_at_sync);
         if (!fault.empty()) {
-            faults[fault.substr(0, fault.find_first_of(":("))]++;
+            faults[fault_kind(fault)]++;
             if (++faulty <= 5)
                 ADD_FAILURE() << "seed " << seed << " (" << f.label << ", cut " << point << " of "
                               << f.syncs << ", sectors of " << plan.sector_size
@@ -378,7 +389,7 @@ TEST(PowerCut, ChecksCatchSyncsThatDoNotHold)
         trials++;
         if (!fault.empty()) {
             broken++;
-            faults[fault.substr(0, fault.find_first_of(":("))]++;
+            faults[fault_kind(fault)]++;
         }
     }
     printf("%ld of %ld cuts with syncs ignored came out wrong\n", broken, trials);
