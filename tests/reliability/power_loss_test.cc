@@ -19,7 +19,6 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ std::vector<fixture_db> fixtures = {
     { "more pages than the cache holds", 200000, "", {}, {}, 0 },
 };
 
-temp_dir *fixture_dir = nullptr;
+temp_dir fixture_dir;  // removed when the test program ends
 
 // Runs `sql` and returns the first column of each row joined by newlines,
 // or SQLite's message when it fails.
@@ -234,11 +233,10 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
 
 void make_fixtures()
 {
-    if (fixture_dir)
+    if (!fixtures[0].path.empty())
         return;
-    fixture_dir = new temp_dir;
     for (fixture_db &f : fixtures) {
-        f.path = fixture_dir->path + "/" + std::to_string(f.rows) + ".db4";
+        f.path = fixture_dir.path + "/" + std::to_string(f.rows) + ".db4";
         std::string sql = "BEGIN;";
         for (int i = 0; i < f.rows; i++) {
             const auto &c = name_cycle[i % 8];
@@ -346,7 +344,7 @@ TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
                               << " bytes): " << fault;
         }
         cut_points[std::string(f.label) + ", cut " + point]++;
-        outcomes[describe(r.rows) + (r.journal_left ? ", hot journal rolled back" : "")]++;
+        outcomes[describe(r.rows) + (r.journal_left ? ", journal left by the cut" : "")]++;
         sum.sectors_kept += r.report.sectors_kept;
         sum.sectors_lost += r.report.sectors_lost;
         sum.sizes_kept += r.report.sizes_kept;
