@@ -88,9 +88,8 @@ crash_vfs_state crash;
 
 // Capabilities the model keeps: none of the atomic-write or append-order
 // promises, which the cut would not honour.
-const int kept_characteristics = SQLITE_IOCAP_POWERSAFE_OVERWRITE |
-                                 SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN |
-                                 SQLITE_IOCAP_SUBPAGE_READ;
+const int kept_characteristics =
+    SQLITE_IOCAP_POWERSAFE_OVERWRITE | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN;
 
 void note_step(char kind, char step)
 {
