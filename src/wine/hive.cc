@@ -97,7 +97,7 @@ bool swallowed_at(scan *s, size_t at)
 bool append_text(hive_key *k, const char *p, size_t n);
 
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
-// growing the buffer when one line fills it. What the dropped lines still
+// growing the buffer when the kept line fills half of it. What the dropped lines still
 // decide is settled first: the current key line's form, the wanted key's
 // lines, whether the line at `keep` is swallowed.
 int refill(scan *s, size_t keep, hive_key *k)
@@ -117,7 +117,10 @@ int refill(scan *s, size_t keep, hive_key *k)
     s->len -= keep;
     s->base += keep;
     s->pos = s->pos > keep ? s->pos - keep : 0;
-    if (s->len == s->cap) {
+    // The kept bytes fill at most half of the buffer and each refill reads
+    // at least as many as it kept, so that a line longer than a step is
+    // moved and looked at again only a few times, not once per step.
+    while (s->len > s->cap / 2) {
         if (s->cap > (size_t)-1 / 2)
             return line_no_memory;
         char *b = (char *)realloc(s->buf, 2 * s->cap);
@@ -126,7 +129,8 @@ int refill(scan *s, size_t keep, hive_key *k)
         s->buf = b;
         s->cap *= 2;
     }
-    for (;;) {
+    size_t want = s->len > s->step ? s->len : s->step, got = 0;
+    while (got < want && s->len < s->cap && !s->eof) {
         size_t room = s->cap - s->len;
         ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
         if (n < 0 && errno == EINTR)
@@ -136,8 +140,9 @@ int refill(scan *s, size_t keep, hive_key *k)
         if (n == 0)
             s->eof = true;
         s->len += (size_t)n;
-        return line_ok;
+        got += (size_t)n;
     }
+    return line_ok;
 }
 
 // The next whole line of the file, in the buffer, for the lines before the
@@ -306,10 +311,8 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
 // must keep when it moves on.
 size_t last_line_start(const scan *s)
 {
-    size_t i = s->len;
-    while (i > 0 && s->buf[i - 1] != '\n')
-        i--;
-    return i;
+    const char *nl = (const char *)memrchr(s->buf, '\n', s->len);
+    return nl ? (size_t)(nl + 1 - s->buf) : 0;
 }
 
 // The lines from the first key line (at s->pos) on: copies the sections
@@ -499,9 +502,12 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     if (!want)
         return hive_no_memory;
     // The last well-formed line of the value wins. Lines that go on from
-    // hex data above are no value lines.
+    // hex data above are no value lines. Checking a line's data measures
+    // it, which answers a query for the size alone.
     const char *best = nullptr, *best_limit = nullptr;
     reg_line best_line = {};
+    long best_type = -1;
+    size_t best_len = 0;
     for (size_t i = 0; i < k->count; i++) {
         const char *limit = k->text + k->sections[i].end;
         reg_line l;
@@ -517,22 +523,26 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
             if (!data_at)
                 continue;
             reg_sink count = make_reg_sink(nullptr, 0);
-            if (decode_value(data_at, l, limit, &count) >= 0) {
+            long t = decode_value(data_at, l, limit, &count);
+            if (t >= 0) {
                 best = data_at;
                 best_line = l;
                 best_limit = limit;
+                best_type = t;
+                best_len = count.len;
             }
         }
     }
     free(want);
     if (!best)
         return hive_not_found;
-    reg_sink s = make_reg_sink(data, cap);
-    long t = decode_value(best, best_line, best_limit, &s);
-    if (t < 0)
-        return hive_not_found;  // the copy is the key's own: never here
-    *type = (unsigned long)t;
-    *len = s.len;
+    if (cap > 0) {
+        reg_sink s = make_reg_sink(data, cap);
+        if (decode_value(best, best_line, best_limit, &s) != best_type || s.len != best_len)
+            return hive_not_found;  // the copy is the key's own: never here
+    }
+    *type = (unsigned long)best_type;
+    *len = best_len;
     return hive_ok;
 }
 

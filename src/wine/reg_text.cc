@@ -19,6 +19,27 @@ struct reader {
 
 enum { unit_stop = -1, unit_bad = -2 };
 
+// The bytes a quoted string holds as they are: printable ASCII, which is
+// the same in UTF-8, but for the quote and the escape.
+const unsigned char plain_in_string[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
 int hex_digit(int c)
 {
     if (c >= '0' && c <= '9')
@@ -483,10 +504,10 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
                     (const unsigned char *)end, 0, true};
         long u;
         do {
-            // Printable ASCII is the same in UTF-8: copy runs of it whole.
+            // Runs of plain bytes are copied whole.
             const unsigned char *q = r.p;
             if (!r.low && !s->high)
-                while (q < r.end && *q >= 0x20 && *q < 0x7f && *q != '\\' && *q != '"')
+                while (q < r.end && plain_in_string[*q])
                     q++;
             put_bytes(s, r.p, (size_t)(q - r.p));
             r.p = q;
