@@ -359,7 +359,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (nl)
                 limit = nl + 1;
         }
-        bool swallowed = at != s->floor && after_backslash(s, at) && swallowed_at(s, at);
+        bool swallowed = swallowed_at(s, at);
         // A run of lines going on starts below a '[' line, never on it.
         s->floor = at;
         s->floor_in = false;

@@ -363,15 +363,15 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
             if (after_sep)
                 continue;
             after_sep = true;
-            if (i == n) {
-                // Below the wanted key, unless only separators follow.
-                while ((u = next_unit(&r, ']')) == '\\')
-                    ;
-                if (u == unit_bad)
-                    return key_malformed;
-                return u == unit_stop ? key_exact : key_below;
-            }
+            if (i == n)
+                continue;  // below the wanted key, unless only separators follow
         } else {
+            if (i == n && after_sep) {
+                // Below it, if the rest of the name is well-formed too.
+                while ((u = next_unit(&r, ']')) >= 0)
+                    ;
+                return u == unit_stop ? key_below : key_malformed;
+            }
             after_sep = false;
         }
         if (i == n || fold((unsigned)u) != fold(want[i]))
@@ -422,7 +422,9 @@ int quick_match_key_line(const char *p, const char *limit, const char *spell, si
             break;
     }
     const char *q = line + i;
-    if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']'))
+    // A backslash may be an escape, the name may end or go on below the
+    // key, and the root has every key below it: the full compare decides.
+    if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']') || len == 0)
         return -1;
     size_t slashes = 0;
     while (slashes < i && spell[i - 1 - slashes] == '\\')
