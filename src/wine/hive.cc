@@ -12,7 +12,9 @@
 // Wine saves a hive in place when the file is a link, so the file may
 // change under the pass. The pass then notices that the file's size or
 // times moved, or that the copied lines are no longer where they were, and
-// reads it again; it gives up after a few tries.
+// reads it again; it gives up after a few tries. A file caught while Wine
+// writes it mostly ends inside a line: a last line without its line end is
+// not read, so that hex data cut short is not taken for a shorter value.
 #include "wine/hive.h"
 #include "wine/reg_text.h"
 
@@ -38,6 +40,7 @@ struct scan {
     size_t cap, len, pos, step;
     size_t base;
     bool eof;
+    size_t unfinished;  // bytes of a last line without its line end
 
     // The current key line (at key_at in the buffer while key_ok is
     // unknown): key_ok is 1 or 0 once checked, -1 before.
@@ -94,6 +97,14 @@ bool swallowed_at(scan *s, size_t at)
     return swallowed;
 }
 
+// Where the last line in the buffer starts: the first byte the buffer
+// must keep when it moves on.
+size_t last_line_start(const scan *s)
+{
+    const char *nl = (const char *)memrchr(s->buf, '\n', s->len);
+    return nl ? (size_t)(nl + 1 - s->buf) : 0;
+}
+
 bool append_text(hive_key *k, const char *p, size_t n);
 
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
@@ -141,6 +152,14 @@ int refill(scan *s, size_t keep, hive_key *k)
             s->eof = true;
         s->len += (size_t)n;
         got += (size_t)n;
+    }
+    if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
+        // Wine may be writing that line right now: it is not read.
+        size_t end = last_line_start(s);
+        s->unfinished = s->len - end;
+        s->len = end;
+        if (s->pos > end)
+            s->pos = end;
     }
     return line_ok;
 }
@@ -307,14 +326,6 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     return hive_ok;
 }
 
-// Where the last line in the buffer starts: the first byte the buffer
-// must keep when it moves on.
-size_t last_line_start(const scan *s)
-{
-    const char *nl = (const char *)memrchr(s->buf, '\n', s->len);
-    return nl ? (size_t)(nl + 1 - s->buf) : 0;
-}
-
 // The lines from the first key line (at s->pos) on: copies the sections
 // of the wanted key into *k. Returns hive_ok when the key exists (perhaps
 // only as the parent of others). The pass jumps from '[' to '['.
@@ -455,7 +466,7 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
         free(w.spell);
         free(w.units);
     }
-    size_t total = s.base + s.len;
+    size_t total = s.base + s.len + s.unfinished;
     free(s.buf);
     if (rc == hive_no_memory)
         return rc;

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -82,31 +84,31 @@ const char vxn[] = "Software\\VXN";
 
 const text_case text_cases[] = {
     // Escapes in strings.
-    {"quote backslash brackets", HEAD KEY R"("v"="\\ \" \[ \]")", vxn, "v", true, 1, B("\\ \" [ ]\0")},
-    {"C escapes", HEAD KEY R"("v"="\a\b\t\n\v\f\r\e")", vxn, "v", true, 1,
+    {"quote backslash brackets", HEAD KEY R"("v"="\\ \" \[ \]")" "\n", vxn, "v", true, 1, B("\\ \" [ ]\0")},
+    {"C escapes", HEAD KEY R"("v"="\a\b\t\n\v\f\r\e")" "\n", vxn, "v", true, 1,
      B("\a\b\t\n\v\f\r\x1b\0")},
-    {"other escapes stand for themselves", HEAD KEY R"("v"="\q\%\ \'")", vxn, "v", true, 1,
+    {"other escapes stand for themselves", HEAD KEY R"("v"="\q\%\ \'")" "\n", vxn, "v", true, 1,
      B("q% '\0")},
-    {"escaped non-ASCII", HEAD KEY "\"v\"=\"\\\xc3\xa4\"", vxn, "v", true, 1, B("\xc3\xa4\0")},
-    {"octal", HEAD KEY R"("v"="\101\60\0end\1012\1234\8")", vxn, "v", true, 1,
+    {"escaped non-ASCII", HEAD KEY "\"v\"=\"\\\xc3\xa4\"\n", vxn, "v", true, 1, B("\xc3\xa4\0")},
+    {"octal", HEAD KEY R"("v"="\101\60\0end\1012\1234\8")" "\n", vxn, "v", true, 1,
      B("A0\0endA2S48\0")},
-    {"hex escapes", HEAD KEY R"("v"="\x41\x4a\x4142\x41424\xg\x00e9t")", vxn, "v", true, 1,
+    {"hex escapes", HEAD KEY R"("v"="\x41\x4a\x4142\x41424\xg\x00e9t")" "\n", vxn, "v", true, 1,
      B("AJ\xe4\x85\x82\xe4\x85\x82"
        "4xg\xc3\xa9t\0")},
-    {"surrogate pair", HEAD KEY R"("v"="\xd83d\xde00!")", vxn, "v", true, 1,
+    {"surrogate pair", HEAD KEY R"("v"="\xd83d\xde00!")" "\n", vxn, "v", true, 1,
      B("\xf0\x9f\x98\x80!\0")},
-    {"unpaired surrogates", HEAD KEY R"("v"="\xd83dA\xde00\xd83d\xd83d\xde00\xd800")", vxn, "v",
+    {"unpaired surrogates", HEAD KEY R"("v"="\xd83dA\xde00\xd83d\xd83d\xde00\xd800")" "\n", vxn, "v",
      true, 1,
      B("\xef\xbf\xbd"
        "A\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80\xef\xbf\xbd\0")},
-    {"UTF-8 text", HEAD KEY "\"v\"=\"Morv\xc3\xa4nthel \xf0\x9f\x98\x80\"", vxn, "v", true, 1,
+    {"UTF-8 text", HEAD KEY "\"v\"=\"Morv\xc3\xa4nthel \xf0\x9f\x98\x80\"\n", vxn, "v", true, 1,
      B("Morv\xc3\xa4nthel \xf0\x9f\x98\x80\0")},
-    {"bad UTF-8", HEAD KEY "\"v\"=\"a\xff\xc3(\"", vxn, "v", true, 1,
+    {"bad UTF-8", HEAD KEY "\"v\"=\"a\xff\xc3(\"\n", vxn, "v", true, 1,
      B("a\xef\xbf\xbd\xef\xbf\xbd(\0")},
-    {"escapes in names", HEAD KEY R"("a\"b\\c\x41"="1")", vxn, "a\"b\\cA", true, 1, B("1\0")},
-    {"str: tag", HEAD KEY R"("v"=str:"x")", vxn, "v", true, 1, B("x\0")},
-    {"empty string", HEAD KEY R"("v"="")", vxn, "v", true, 1, B("\0")},
-    {"text after the closing quote", HEAD KEY R"("v"="x" junk)", vxn, "v", true, 1, B("x\0")},
+    {"escapes in names", HEAD KEY R"("a\"b\\c\x41"="1")" "\n", vxn, "a\"b\\cA", true, 1, B("1\0")},
+    {"str: tag", HEAD KEY R"("v"=str:"x")" "\n", vxn, "v", true, 1, B("x\0")},
+    {"empty string", HEAD KEY R"("v"="")" "\n", vxn, "v", true, 1, B("\0")},
+    {"text after the closing quote", HEAD KEY R"("v"="x" junk)" "\n", vxn, "v", true, 1, B("x\0")},
 
     // hex(1): text kept as stored, UTF-16LE.
     {"hex(1) empty", HEAD KEY "\"v\"=hex(1):\n", vxn, "v", true, 1, ""},
@@ -123,8 +125,8 @@ const text_case text_cases[] = {
      "AB"},
 
     // Other types keep their own number.
-    {"str(2)", HEAD KEY R"("v"=str(2):"%x%")", vxn, "v", true, 2, B("%x%\0")},
-    {"str(7)", HEAD KEY R"("v"=str(7):"a\0b\0")", vxn, "v", true, 7, B("a\0b\0\0")},
+    {"str(2)", HEAD KEY R"("v"=str(2):"%x%")" "\n", vxn, "v", true, 2, B("%x%\0")},
+    {"str(7)", HEAD KEY R"("v"=str(7):"a\0b\0")" "\n", vxn, "v", true, 7, B("a\0b\0\0")},
     {"hex(2)", HEAD KEY "\"v\"=hex(2):41,00\n", vxn, "v", true, 2, "A"},
     {"hex", HEAD KEY "\"v\"=hex:00,ff,10\n", vxn, "v", true, 3, B("\x00\xff\x10")},
     {"hex with blanks and short bytes", HEAD KEY "\"v\"=hex:01 , 2,003 \n", vxn, "v", true, 3,
@@ -245,7 +247,10 @@ const text_case text_cases[] = {
     {"CRLF default value",
      "WINE REGISTRY Version 2\r\n[Software\\\\VXN] 1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n", vxn,
      "", true, 4, B("\x03\0\0\0")},
-    {"no final newline", HEAD KEY "\"v\"=\"p\"", vxn, "v", true, 1, B("p\0")},
+    {"a last line without its line end is not read", HEAD KEY "\"v\"=\"p\"", vxn, "v", false, 0,
+     ""},
+    {"nor is hex data in it", HEAD KEY "\"v\"=hex:01,02,\\\n  03", vxn, "v", false, 0, ""},
+    {"the lines above it are", HEAD KEY "\"w\"=\"x\"\n\"v\"=\"p\"", vxn, "w", true, 1, B("x\0")},
 
     // Malformed lines are passed over.
     {"garbage around a good value",
@@ -429,19 +434,29 @@ TEST(HiveValue, CapacityBelowTheSize)
     }
 }
 
-// The two versions of the hive the writer alternates: a small one and one
-// of about a megabyte, the key at its end, with different values.
+// A version of the hive for the writer to alternate: with `big`, about a
+// megabyte of other keys first. The value is binary data over many lines,
+// so that a version cut short still reads as a value, only a shorter one.
 std::string hive_version(bool big, const std::string &value)
 {
     std::string text = HEAD;
     for (int i = 0; big && i < 20000; i++)
         text += "[Software\\\\Filler\\\\Key" + std::to_string(i) + "] 1\n\"n\"=dword:00000001\n\n";
-    return text + KEY "\"v\"=\"" + value + "\"\n";
+    text += KEY "\"v\"=hex:";
+    for (size_t i = 0; i < value.size(); i++) {
+        char byte[8];
+        snprintf(byte, sizeof byte, "%02x%s", (unsigned char)value[i],
+                 i + 1 == value.size() ? "\n" : i % 25 == 24 ? ",\\\n  " : ",");
+        text += byte;
+    }
+    return text;
 }
 
 // Rewrites `file` in place until killed, as Wine saves a hive that is a
-// link: truncated, then written in the small pieces of a stdio buffer.
-[[noreturn]] void rewrite_forever(const std::string &file, const std::string versions[2])
+// link: truncated, then written in the small pieces of a stdio buffer,
+// with a short pause after some rounds. Counts the rounds in *rounds.
+[[noreturn]] void rewrite_forever(const std::string &file, const std::string versions[2],
+                                  unsigned *rounds)
 {
     for (unsigned round = 0;; round++) {
         const std::string &text = versions[round % 2];
@@ -454,7 +469,8 @@ std::string hive_version(bool big, const std::string &value)
                 _exit(1);
         }
         close(fd);
-        struct timespec pause = {0, (long)(round % 7) * 100000};
+        __atomic_store_n(rounds, round + 1, __ATOMIC_RELAXED);
+        struct timespec pause = {0, (long)(round % 5) * 500000};
         nanosleep(&pause, nullptr);
     }
 }
@@ -462,32 +478,41 @@ std::string hive_version(bool big, const std::string &value)
 TEST(HiveFile, RewrittenWhileRead)
 {
     temp_dir dir;
-    const std::string file = dir.path + "/system.reg";
-    const std::string values[2] = {"small version", "big version of the value"};
+    const std::string real = dir.path + "/real.reg", file = dir.path + "/system.reg";
+    const std::string values[2] = {std::string(6000, '\x11'), std::string(7000, '\x22')};
     const std::string versions[2] = {hive_version(false, values[0]),
                                      hive_version(true, values[1])};
-    ASSERT_TRUE(write_file(file, versions[0]));
-    // A second link makes the file one that Wine rewrites in place.
-    ASSERT_EQ(0, link(file.c_str(), (dir.path + "/link.reg").c_str()));
+    ASSERT_TRUE(write_file(real, versions[0]));
+    // Wine saves a hive in place when it is a symlink.
+    ASSERT_EQ(0, symlink("real.reg", file.c_str()));
+    unsigned *rounds = (unsigned *)mmap(nullptr, sizeof *rounds, PROT_READ | PROT_WRITE,
+                                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, (void *)rounds);
+    *rounds = 0;
     pid_t writer = fork();
     ASSERT_NE(-1, writer);
     if (writer == 0)
-        rewrite_forever(file, versions);
+        rewrite_forever(real, versions, rounds);
+    // Until the writer has gone round often enough, or a minute has gone.
     int found = 0;
-    for (int i = 0; i < 400; i++) {
+    time_t give_up = time(nullptr) + 60;
+    for (int i = 0; __atomic_load_n(rounds, __ATOMIC_RELAXED) < 300 && time(nullptr) < give_up;
+         i++) {
         SCOPED_TRACE("lookup " + std::to_string(i));
         lookup r = look_up(file, vxn, "v", i % 3 ? 0 : 509);
         if (r.found) {
             found++;
-            EXPECT_EQ(1u, r.type);
-            EXPECT_TRUE(r.bytes == values[0] + '\0' || r.bytes == values[1] + '\0') << r.bytes;
+            EXPECT_EQ(3u, r.type);
+            EXPECT_TRUE(r.bytes == values[0] || r.bytes == values[1]) << r.bytes.size() << " bytes";
         }
     }
     int status = 0;
     EXPECT_EQ(0, waitpid(writer, &status, WNOHANG)) << "the writer stopped early";
     kill(writer, SIGKILL);
     waitpid(writer, &status, 0);
+    EXPECT_GE(__atomic_load_n(rounds, __ATOMIC_RELAXED), 300u) << "the writer was too slow";
     EXPECT_GT(found, 0) << "not one lookup found a version";
+    munmap(rounds, sizeof *rounds);
 }
 
 }  // namespace
