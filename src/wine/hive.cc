@@ -171,8 +171,8 @@ int next_line(scan *s, reg_line *l)
     size_t looked = s->pos;
     for (;;) {
         const char *nl = (const char *)memchr(s->buf + looked, '\n', s->len - looked);
-        if (nl || (s->eof && s->pos < s->len)) {
-            read_reg_line(s->buf + s->pos, nl ? nl + 1 : s->buf + s->len, l);
+        if (nl) {
+            read_reg_line(s->buf + s->pos, nl + 1, l);
             s->pos = (size_t)(l->next - s->buf);
             return line_ok;
         }
@@ -182,6 +182,8 @@ int next_line(scan *s, reg_line *l)
         int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
             return rc;
+        if (looked > s->len)
+            looked = s->len;  // the unfinished last line was dropped
     }
 }
 
