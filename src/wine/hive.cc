@@ -372,7 +372,10 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (nl)
                 limit = nl + 1;
         }
-        bool swallowed = swallowed_at(s, at);
+        // Most key lines follow no backslash; a run is looked at only
+        // when one does.
+        bool swallowed = at == s->floor ? s->floor_in
+                                        : after_backslash(s, at) && swallowed_at(s, at);
         // A run of lines going on starts below a '[' line, never on it.
         s->floor = at;
         s->floor_in = false;
