@@ -50,7 +50,8 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
         std::string buf(size + 1, '\x5a');
         unsigned long type = 0;
         size_t got = 0;
-        EXPECT_EQ(hive_ok, read_hive_value(&key, name, &type, (unsigned char *)&buf[0], size, &got));
+        EXPECT_EQ(hive_ok,
+                  read_hive_value(&key, name, &type, (unsigned char *)&buf[0], size, &got));
         EXPECT_EQ(size, got);
         EXPECT_EQ(r.type, type);
         EXPECT_EQ('\x5a', buf[size]) << "wrote past the capacity";
@@ -419,7 +420,8 @@ TEST(HiveValue, CapacityBelowTheSize)
             std::string buf(cap + 8, '\x5a');
             unsigned long type = 0;
             size_t len = 0;
-            ASSERT_EQ(hive_ok, read_hive_value(&key, "v", &type, (unsigned char *)&buf[0], cap, &len));
+            ASSERT_EQ(hive_ok,
+                      read_hive_value(&key, "v", &type, (unsigned char *)&buf[0], cap, &len));
             EXPECT_EQ(c.bytes.size(), len) << "the whole size, fitting or not";
             size_t written = cap < len ? cap : len;
             EXPECT_EQ(c.bytes.substr(0, written), buf.substr(0, written));
