@@ -42,10 +42,10 @@ bool units_equal(const unsigned short *a, size_t n, const char *ascii);
 enum { key_other, key_malformed, key_exact, key_below };
 
 // Compares the key line whose '[' is at `p` (text up to `limit`) with the
-// wanted path of `n` units, regardless of case. Returns key_exact for the
-// key itself, key_below for a key under it, key_other for any other key
-// (its name may be malformed further on) and key_malformed when the name
-// ends before its ']'.
+// wanted path of `n` units, regardless of case (an empty path is the root).
+// Returns key_exact for the key itself, key_below for a well-formed key
+// under it, key_other for any other key (its name may be malformed further
+// on) and key_malformed when the name ends before its ']'.
 int match_key_line(const char *p, const char *limit, const unsigned short *want, size_t n);
 
 // Whether the key line whose '[' is at `p` has a well-formed name.
