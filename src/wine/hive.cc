@@ -61,7 +61,7 @@ struct scan {
 
 // Whether the line before the one starting at `at` (above the floor) ends
 // with a backslash.
-bool after_backslash(const scan *s, size_t at)
+bool follows_backslash(const scan *s, size_t at)
 {
     size_t e = at - 1;  // its '\n'
     if (e > s->floor && s->buf[e - 1] == '\r')
@@ -72,18 +72,18 @@ bool after_backslash(const scan *s, size_t at)
 // Whether the line starting at `at` in the buffer is swallowed as more hex
 // data. Only the lines from the floor on can take part; each is looked at
 // only when a '[' line or the end of the buffer follows its run.
-bool swallowed_at(scan *s, size_t at)
+bool is_swallowed(scan *s, size_t at)
 {
     if (at == s->floor)
         return s->floor_in;
-    if (!s->have_key || !after_backslash(s, at))
+    if (!s->have_key || !follows_backslash(s, at))
         return false;
     if (s->key_ok < 0)
-        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
     if (!s->key_ok)
         return false;  // Wine reads no values outside a key
     size_t start = at;  // first line of the run that could go on
-    while (start > s->floor && after_backslash(s, start)) {
+    while (start > s->floor && follows_backslash(s, start)) {
         size_t p = start - 1;
         while (p > s->floor && s->buf[p - 1] != '\n')
             p--;
@@ -93,13 +93,13 @@ bool swallowed_at(scan *s, size_t at)
     reg_line m;
     for (size_t p = start; p < at && read_reg_line(s->buf + p, s->buf + at, &m);
          p = (size_t)(m.next - s->buf))
-        swallowed = hex_goes_on(&m, swallowed);
+        swallowed = continues_hex(&m, swallowed);
     return swallowed;
 }
 
 // Where the last line in the buffer starts: the first byte the buffer
 // must keep when it moves on.
-size_t last_line_start(const scan *s)
+size_t find_last_line_start(const scan *s)
 {
     const char *nl = (const char *)memrchr(s->buf, '\n', s->len);
     return nl ? (size_t)(nl + 1 - s->buf) : 0;
@@ -115,14 +115,14 @@ int refill(scan *s, size_t keep, hive_key *k)
 {
     // The key line at `keep` and after is kept, perhaps not yet whole.
     if (s->have_key && s->key_ok < 0 && s->key_at < keep)
-        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
         if (!append_text(k, s->buf + s->copy_from, keep - s->copy_from))
             return line_no_memory;
         s->copy_from = 0;
     }
-    s->floor_in = swallowed_at(s, keep);
+    s->floor_in = is_swallowed(s, keep);
     s->floor = 0;
     memmove(s->buf, s->buf + keep, s->len - keep);
     s->len -= keep;
@@ -155,7 +155,7 @@ int refill(scan *s, size_t keep, hive_key *k)
     }
     if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
         // Wine may be writing that line right now: it is not read.
-        size_t end = last_line_start(s);
+        size_t end = find_last_line_start(s);
         s->unfinished = s->len - end;
         s->len = end;
         if (s->pos > end)
@@ -166,7 +166,7 @@ int refill(scan *s, size_t keep, hive_key *k)
 
 // The next whole line of the file, in the buffer, for the lines before the
 // first key, read one by one.
-int next_line(scan *s, reg_line *l)
+int read_next_line(scan *s, reg_line *l)
 {
     size_t looked = s->pos;
     for (;;) {
@@ -193,7 +193,7 @@ bool starts_with(const reg_line *l, const char *tag)
     return (size_t)(l->end - l->p) >= n && memcmp(l->p, tag, n) == 0;
 }
 
-size_t component_len(const unsigned short *a, size_t n)
+size_t measure_component(const unsigned short *a, size_t n)
 {
     size_t i = 0;
     while (i < n && a[i] != '\\')
@@ -207,12 +207,12 @@ bool redirect_to_wow64(unsigned short **path, size_t *count)
 {
     static const char node[] = "\\Wow6432Node";
     unsigned short *a = *path;
-    size_t n = *count, first = component_len(a, n);
-    if (!units_equal(a, first, "Software"))
+    size_t n = *count, first = measure_component(a, n);
+    if (!match_units(a, first, "Software"))
         return true;
     if (first < n) {
-        size_t second = component_len(a + first + 1, n - first - 1);
-        if (units_equal(a + first + 1, second, "Wow6432Node"))
+        size_t second = measure_component(a + first + 1, n - first - 1);
+        if (match_units(a + first + 1, second, "Wow6432Node"))
             return true;
     }
     size_t extra = sizeof node - 1;
@@ -287,7 +287,7 @@ int make_wanted(const char *path, bool redirect, wanted *w)
     return hive_ok;
 }
 
-int line_status(int rc)
+int convert_line_status(int rc)
 {
     return rc == line_no_memory ? hive_no_memory : hive_not_found;
 }
@@ -298,15 +298,15 @@ int line_status(int rc)
 int read_header(scan *s, reg_line *l, bool *any, int *arch)
 {
     static const char header[] = "WINE REGISTRY Version 2";
-    int rc = next_line(s, l);
+    int rc = read_next_line(s, l);
     if (rc != line_ok)
-        return line_status(rc);
+        return convert_line_status(rc);
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
         memcmp(l->start, header, sizeof header - 1) != 0)
         return hive_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
-    while ((rc = next_line(s, l)) == line_ok) {
+    while ((rc = read_next_line(s, l)) == line_ok) {
         if (l->p == l->end)
             continue;
         if (*l->p == '[')
@@ -323,7 +323,7 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
         }
     }
     if (rc != line_ok && rc != line_end)
-        return line_status(rc);
+        return convert_line_status(rc);
     *any = rc == line_ok;
     return hive_ok;
 }
@@ -344,9 +344,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (s->eof)
                 break;
             s->pos = s->len;  // searched up to the end
-            int rc = refill(s, last_line_start(s), k);
+            int rc = refill(s, find_last_line_start(s), k);
             if (rc != line_ok)
-                return line_status(rc);
+                return convert_line_status(rc);
             continue;
         }
         const char *t = q;
@@ -364,9 +364,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
             if (!nl && !s->eof) {
                 s->pos = at;  // looked at again once whole
-                int rc = refill(s, last_line_start(s), k);
+                int rc = refill(s, find_last_line_start(s), k);
                 if (rc != line_ok)
-                    return line_status(rc);
+                    return convert_line_status(rc);
                 continue;
             }
             if (nl)
@@ -375,7 +375,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         // Most key lines follow no backslash; a run is looked at only
         // when one does.
         bool swallowed = at == s->floor ? s->floor_in
-                                        : after_backslash(s, at) && swallowed_at(s, at);
+                                        : follows_backslash(s, at) && is_swallowed(s, at);
         // A run of lines going on starts below a '[' line, never on it.
         s->floor = at;
         s->floor_in = false;
@@ -409,7 +409,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
 
 // Whether the copied sections are still what the file holds where they
 // were read, each at the start of a line.
-bool sections_unchanged(int fd, const hive_key *k)
+bool check_sections_unchanged(int fd, const hive_key *k)
 {
     char buf[4096];
     for (size_t i = 0; i < k->count; i++) {
@@ -432,7 +432,7 @@ bool sections_unchanged(int fd, const hive_key *k)
     return true;
 }
 
-bool same_file_state(const struct stat *a, const struct stat *b)
+bool is_same_file_state(const struct stat *a, const struct stat *b)
 {
     return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
            a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec &&
@@ -476,8 +476,8 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
     if (rc == hive_no_memory)
         return rc;
     // A file that moved under the pass may have given a mix of versions.
-    if (fstat(fd, &after) != 0 || !same_file_state(&before, &after) ||
-        (s.eof && total != (size_t)after.st_size) || !sections_unchanged(fd, k))
+    if (fstat(fd, &after) != 0 || !is_same_file_state(&before, &after) ||
+        (s.eof && total != (size_t)after.st_size) || !check_sections_unchanged(fd, k))
         return read_changed;
     return rc;
 }
@@ -532,7 +532,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
         bool swallowed = false;
         for (const char *p = l.next; read_reg_line(p, limit, &l); p = l.next) {
             bool inside = swallowed;
-            swallowed = hex_goes_on(&l, inside);
+            swallowed = continues_hex(&l, inside);
             if (inside)
                 continue;
             const char *data_at = find_value_data(&l, want, n);

@@ -88,9 +88,9 @@ TEST(CallerText, UnitsAndSeparators)
         EXPECT_EQ(c.want, units_of(c.text, c.path));
     }
     units v = units_of("SoftWare", false);
-    EXPECT_TRUE(units_equal(v.data(), v.size(), "software"));
-    EXPECT_FALSE(units_equal(v.data(), v.size(), "softwar"));
-    EXPECT_FALSE(units_equal(v.data(), v.size(), "softwarex"));
+    EXPECT_TRUE(match_units(v.data(), v.size(), "software"));
+    EXPECT_FALSE(match_units(v.data(), v.size(), "softwar"));
+    EXPECT_FALSE(match_units(v.data(), v.size(), "softwarex"));
 }
 
 TEST(KeyLine, AgainstTheWantedPath)
@@ -128,7 +128,7 @@ TEST(KeyLine, AgainstTheWantedPath)
         std::vector<unsigned short> want = units_of(c.want, true);
         const char *end = c.line + strlen(c.line);
         EXPECT_EQ(c.match, match_key_line(c.line, end, want.data(), want.size()));
-        EXPECT_EQ(c.well_formed, key_line_ok(c.line, end));
+        EXPECT_EQ(c.well_formed, check_key_line(c.line, end));
         // The quick look may only ever reject keys that are other keys.
         char *spell = nullptr;
         size_t len = 0;
@@ -253,7 +253,7 @@ TEST(HexData, GoesOnToTheNextLine)
         SCOPED_TRACE(c.line);
         std::string text = c.line;
         reg_line l = line_of(text);
-        EXPECT_EQ(c.goes_on, hex_goes_on(&l, c.inside));
+        EXPECT_EQ(c.goes_on, continues_hex(&l, c.inside));
     }
 }
 
