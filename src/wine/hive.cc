@@ -128,9 +128,10 @@ int refill(scan *s, size_t keep, hive_key *k)
     s->len -= keep;
     s->base += keep;
     s->pos = s->pos > keep ? s->pos - keep : 0;
-    // The kept bytes fill at most half of the buffer and each refill reads
-    // at least as many as it kept, so that a line longer than a step is
-    // moved and looked at again only a few times, not once per step.
+    // The kept bytes fill at most half of the buffer, and once they are
+    // more than a chunk, a refill reads at least as many as it kept: a long
+    // line is moved and looked at again only a few times, not once per
+    // chunk. Below that, small steps still end the buffer anywhere.
     while (s->len > s->cap / 2) {
         if (s->cap > (size_t)-1 / 2)
             return line_no_memory;
@@ -140,7 +141,7 @@ int refill(scan *s, size_t keep, hive_key *k)
         s->buf = b;
         s->cap *= 2;
     }
-    size_t want = s->len > s->step ? s->len : s->step, got = 0;
+    size_t want = s->len > chunk_size ? s->len : s->step, got = 0;
     while (got < want && s->len < s->cap && !s->eof) {
         size_t room = s->cap - s->len;
         ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
