@@ -33,6 +33,14 @@ struct lookup {
     std::string bytes;
 };
 
+// Reads key `path` of `file` with the given step (0: the ordinary read).
+int read_key(const std::string &file, const char *path, size_t step, bool wow64_view,
+             hive_key *key)
+{
+    return step ? read_hive_key_stepwise(file.c_str(), path, wow64_view, step, key)
+                : read_hive_key(file.c_str(), path, wow64_view, key);
+}
+
 // Reads key `path` of `file` with the given step and asks for value `name`:
 // first its size, then its bytes into a buffer of exactly that size.
 lookup look_up(const std::string &file, const char *path, const char *name, size_t step,
@@ -40,8 +48,7 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
 {
     lookup r = {false, 0, ""};
     hive_key key;
-    int rc = step ? read_hive_key_stepwise(file.c_str(), path, wow64_view, step, &key)
-                  : read_hive_key(file.c_str(), path, wow64_view, &key);
+    int rc = read_key(file, path, step, wow64_view, &key);
     EXPECT_NE(hive_no_memory, rc);
     if (rc != hive_ok)
         return r;
@@ -278,7 +285,6 @@ const text_case text_cases[] = {
      false, 0, ""},
 };
 
-
 TEST(HiveFile, CasesAtEveryStep)
 {
     temp_dir dir;
@@ -293,6 +299,39 @@ TEST(HiveFile, CasesAtEveryStep)
                 EXPECT_EQ(c.type, r.type);
                 EXPECT_EQ(c.bytes, r.bytes);
             }
+        }
+    }
+}
+
+TEST(HiveFile, WhichKeysExist)
+{
+    // A key exists when it has a key line or a well-formed key below it.
+    const struct {
+        const char *label, *file, *path;
+        int rc;
+    } cases[] = {
+        {"its own line", HEAD KEY, vxn, hive_ok},
+        {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, hive_ok},
+        {"the parent of a malformed key", HEAD "[Software\\\\VXN\\\\Deep 1\n", vxn,
+         hive_not_found},
+        {"the parent of an escaped separator", HEAD "[Software\\\\VXN\\x005cDeep] 1\n", vxn,
+         hive_ok},
+        {"a swallowed key line", HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n", vxn,
+         hive_not_found},
+        {"a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, hive_not_found},
+        {"the root of a file with keys", HEAD KEY, "", hive_ok},
+        {"the root of a file without keys", HEAD, "", hive_ok},
+        {"a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, hive_not_found},
+    };
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    for (const auto &c : cases) {
+        ASSERT_TRUE(write_file(file, c.file));
+        for (size_t step : steps) {
+            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
+            hive_key key;
+            EXPECT_EQ(c.rc, read_key(file, c.path, step, true, &key));
+            free_hive_key(&key);
         }
     }
 }
