@@ -329,8 +329,8 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     return hive_ok;
 }
 
-// The lines from the first key line (at s->pos) on: copies the sections
-// of the wanted key into *k. Returns hive_ok when the key exists (perhaps
+// The lines from the first key line (at s->pos) on: copies the first
+// stretch of the wanted key's lines into *k and stops there. Returns hive_ok when the key exists (perhaps
 // only as the parent of others). The pass jumps from '[' to '['.
 int scan_keys(scan *s, const wanted *w, hive_key *k)
 {
@@ -386,6 +386,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
                 return hive_no_memory;
             k->sections[k->count - 1].end = k->len;
+            // Wine writes each key once, so the key's lines end here and
+            // the rest of the file, often most of it, is not read.
+            return hive_ok;
         }
         if (m < 0)
             m = match_key_line(q, limit, w->units, w->n);

@@ -183,13 +183,14 @@ const text_case text_cases[] = {
     {"key twice: first part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
                                        "\"b\"=\"2\"\n",
      vxn, "a", true, 1, B("1\0")},
-    {"key twice: second part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
-                                        "\"b\"=\"2\"\n",
-     vxn, "b", true, 1, B("2\0")},
+    // Wine writes a key once; the pass stops where its first stretch ends.
+    {"key twice: second part unread", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
+                                              "\"b\"=\"2\"\n",
+     vxn, "b", false, 0, B("")},
     {"value twice", HEAD KEY "\"a\"=\"1\"\n\"A\"=\"2\"\n", vxn, "a", true, 1, B("2\0")},
     {"value twice over two parts", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n" KEY
                                             "\"a\"=dword:2\n",
-     vxn, "a", true, 4, B("\x02\0\0\0")},
+     vxn, "a", true, 1, B("1\0")},
     {"later malformed value", HEAD KEY "\"a\"=\"1\"\n\"a\"=hex:zz\n", vxn, "a", true, 1, B("1\0")},
     {"default value twice", HEAD KEY "@=\"1\"\n\"\"=\"2\"\n", vxn, "", true, 1, B("2\0")},
     {"default value", HEAD KEY "\"x\"=\"0\"\n@ = \"d\"\n", vxn, "", true, 1, B("d\0")},
@@ -430,6 +431,43 @@ TEST(HiveFile, LongLinesAndLargeValues)
         EXPECT_EQ(3u, r.type);
         EXPECT_TRUE(r.bytes == h);
     }
+}
+
+// Bytes this process has read so far, from /proc/self/io; -1 when that
+// cannot be read.
+long long count_bytes_read()
+{
+    FILE *f = fopen("/proc/self/io", "r");
+    if (!f)
+        return -1;
+    long long n = -1;
+    char line[128];
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "rchar: %lld", &n) == 1)
+            break;
+    fclose(f);
+    return n;
+}
+
+TEST(HiveFile, PassStopsAtTheEndOfTheKey)
+{
+    // The key near the start of 16 MB of other keys: the pass reads its
+    // lines and stops at the next key line, a chunk or so into the file.
+    std::string text = HEAD KEY "\"v\"=\"x\"\n";
+    std::string other = "[Software\\\\Other] 1\n\"w\"=\"" + std::string(1000, 'o') + "\"\n";
+    while (text.size() < (16u << 20))
+        text += other;
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    ASSERT_TRUE(write_file(file, text));
+    long long before = count_bytes_read();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    lookup r = look_up(file, vxn, "v", 0);
+    long long read = count_bytes_read() - before;
+    EXPECT_TRUE(r.found);
+    EXPECT_TRUE(r.bytes == B("x\0"));
+    EXPECT_LT(read, 1 << 20) << "read " << read << " bytes of " << text.size();
 }
 
 TEST(HiveValue, CapacityBelowTheSize)
