@@ -166,8 +166,9 @@ int refill(scan *s, size_t keep, hive_key *k)
 }
 
 // The next whole line of the file, in the buffer, for the lines before the
-// first key, read one by one.
-int read_next_line(scan *s, reg_line *l)
+// first key, read one by one. A line longer than `most` bytes is a
+// line_error, found without reading it whole.
+int read_next_line(scan *s, reg_line *l, size_t most)
 {
     size_t looked = s->pos;
     for (;;) {
@@ -179,6 +180,8 @@ int read_next_line(scan *s, reg_line *l)
         }
         if (s->eof)
             return line_end;
+        if (s->len - s->pos > most)
+            return line_error;
         looked = s->len - s->pos;
         int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
@@ -299,7 +302,9 @@ int convert_line_status(int rc)
 int read_header(scan *s, reg_line *l, bool *any, int *arch)
 {
     static const char header[] = "WINE REGISTRY Version 2";
-    int rc = read_next_line(s, l);
+    // Any longer first line (a CR aside) is no header: a file of one long
+    // line is not read into memory whole.
+    int rc = read_next_line(s, l, sizeof header);
     if (rc != line_ok)
         return convert_line_status(rc);
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
@@ -307,7 +312,7 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
         return hive_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
-    while ((rc = read_next_line(s, l)) == line_ok) {
+    while ((rc = read_next_line(s, l, (size_t)-1)) == line_ok) {
         if (l->p == l->end)
             continue;
         if (*l->p == '[')

@@ -363,6 +363,22 @@ TEST(HiveFile, NulBytesAreJustBytes)
     }
 }
 
+// Bytes this process has read so far, from /proc/self/io; -1 when that
+// cannot be read.
+long long count_bytes_read()
+{
+    FILE *f = fopen("/proc/self/io", "r");
+    if (!f)
+        return -1;
+    long long n = -1;
+    char line[128];
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "rchar: %lld", &n) == 1)
+            break;
+    fclose(f);
+    return n;
+}
+
 TEST(HiveFile, UnusableFilesFindNothing)
 {
     temp_dir dir;
@@ -386,6 +402,13 @@ TEST(HiveFile, UnusableFilesFindNothing)
         EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "fifo";
         close(keep_open);
         ASSERT_EQ(0, remove(file.c_str()));
+    }
+    // One line of 32 MB: no header, found from its first bytes.
+    ASSERT_TRUE(write_file(file, std::string(32u << 20, 'W')));
+    long long before = count_bytes_read();
+    EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "one long line";
+    if (before >= 0) {
+        EXPECT_LT(count_bytes_read() - before, 1 << 20) << "one long line read whole";
     }
     ASSERT_TRUE(write_file(file, HEAD KEY "\"v\"=\"p\"\n"));
     if (geteuid() != 0) {  // root reads whatever the mode says
@@ -431,22 +454,6 @@ TEST(HiveFile, LongLinesAndLargeValues)
         EXPECT_EQ(3u, r.type);
         EXPECT_TRUE(r.bytes == h);
     }
-}
-
-// Bytes this process has read so far, from /proc/self/io; -1 when that
-// cannot be read.
-long long count_bytes_read()
-{
-    FILE *f = fopen("/proc/self/io", "r");
-    if (!f)
-        return -1;
-    long long n = -1;
-    char line[128];
-    while (fgets(line, sizeof line, f))
-        if (sscanf(line, "rchar: %lld", &n) == 1)
-            break;
-    fclose(f);
-    return n;
 }
 
 TEST(HiveFile, PassStopsAtTheEndOfTheKey)
