@@ -13,7 +13,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # Bump when the values below change, so old prefixes are rebuilt.
-stamp_version=3
+stamp_version=4
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -26,6 +26,7 @@ game='Software\VXN\Morvanthel'
 game_mixed='SOFTWARE\vxn\MORVANTHEL\Settings'
 only64='Software\VXN\Only64'
 user='Software\VXN\Morvanthel'
+uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvanthel_is1'
 
 # 120 bytes 00..77, long enough for Wine to wrap the line.
 long_blob=$(i=0; while [ $i -lt 120 ]; do printf '%02x' $i; i=$((i + 1)); done)
@@ -80,6 +81,10 @@ make_prefix() {
         fill "/reg:32"
         reg_add "/reg:64" "HKLM\\$only64" /v InstallPath /t REG_SZ /d 'C:\Only64'
         reg_add "/reg:64" "HKLM\\$game" /v InstallPath /t REG_SZ /d 'C:\Wrong64'
+        # The game's uninstall entry, as its 32-bit installer writes it, and
+        # one in the 64-bit view that a 32-bit program never sees.
+        reg_add "/reg:32" "HKLM\\$uninstall" /v InstallLocation /t REG_SZ /d 'C:\Games\Morvanthel\'
+        reg_add "/reg:64" "HKLM\\$uninstall" /v InstallLocation /t REG_SZ /d 'C:\Wrong64\'
     fi
     # The registry files are written when the server quits.
     wineserver -w
