@@ -332,7 +332,25 @@ def summarise_peer(r):
     r["peer_pair_ratio_median"] = statistics.median(p["tool_s"] / p["peer_s"] for p in pairs)
     r["peer_ir_ratio"] = r["ir_tool"] / r["ir_peer"]
     r["peer_rss"] = max(p["peer_rss_kib"] for p in pairs)
+    r["wall_ratio_interval"] = wall_ratio_interval(pairs, "tool_s", "shell_s")
+    r["peer_wall_ratio_interval"] = wall_ratio_interval(pairs, "tool_s", "peer_s")
     return r
+
+
+def wall_ratio_interval(pairs, mine, other):
+    """A 95% bootstrap interval of the ratio of the two medians: rounds
+    drawn again with replacement, whole, since the runs of one round share
+    the machine's state. Seeded, so a report gives the same interval for
+    the same runs."""
+    import random
+    rng = random.Random(1)
+    ratios = []
+    for _ in range(2000):
+        draw = [pairs[rng.randrange(len(pairs))] for _ in pairs]
+        ratios.append(statistics.median(p[mine] for p in draw)
+                      / statistics.median(p[other] for p in draw))
+    ratios.sort()
+    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
 
 
 # Where the instructions of an update go, by the part of SQLite a function
@@ -512,7 +530,8 @@ def update_section(updates, args):
              "%d timed rounds per N of the three in turn (each goes first, second and third "
              "equally often), after one warm-up round; each run on a fresh copy of the file, "
              "synced to disk first. Wall times are medians; a wall ratio is the ratio of two "
-             "medians. Instructions: one callgrind run per side, the whole process (loader "
+             "medians, its 95%% interval from resampling the rounds (bootstrap, 2,000 draws). "
+             "Instructions: one callgrind run per side, the whole process (loader "
              "and start-up included). Peak RSS: the largest `Maximum resident set size` of "
              "`/usr/bin/time -v` over the timed runs. All three left identical rows in every "
              "run (checked by a digest of every row)."
@@ -522,12 +541,15 @@ def update_section(updates, args):
              "shell and tool / peer, with the goals](%s)" % os.path.basename(UPDATE_PLOT))
     L.append("")
     L.append("| rows N | file MB | matching rows | tool ms | shell ms | peer ms "
-             "| tool / shell wall | tool / peer wall | tool CPU ms | shell CPU ms | peer CPU ms |")
-    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+             "| tool / shell wall | its 95% interval | tool / peer wall | its 95% interval "
+             "| tool CPU ms | shell CPU ms | peer CPU ms |")
+    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    interval = lambda iv: "%.3f–%.3f" % iv
     for u in updates:
-        L.append("| {:,} | {:.0f} | {:,} | {:.1f} | {:.1f} | {:.1f} | {:.3f} | {:.3f} | {:.1f} | {:.1f} | {:.1f} |".format(
+        L.append("| {:,} | {:.0f} | {:,} | {:.1f} | {:.1f} | {:.1f} | {:.3f} | {} | {:.3f} | {} | {:.1f} | {:.1f} | {:.1f} |".format(
             u["rows"], u["file_bytes"] / 1e6, u["matching"], u["tool_ms"], u["shell_ms"],
-            u["peer_ms"], u["wall_ratio"], u["peer_wall_ratio"], u["tool_cpu_ms"],
+            u["peer_ms"], u["wall_ratio"], interval(u["wall_ratio_interval"]),
+            u["peer_wall_ratio"], interval(u["peer_wall_ratio_interval"]), u["tool_cpu_ms"],
             u["shell_cpu_ms"], u["peer_cpu_ms"]))
     L.append("")
     L.append("| rows N | tool instructions | shell instructions | peer instructions "
@@ -596,8 +618,9 @@ def update_reading(updates, meta):
              "independent and with the progress handler, 670.2 million instructions "
              "(0.871 of the shell); without the progress handler, 655.0 million; "
              "position-dependent as well, 639.8 million. -O3 gave no gain over -O2 "
-             "(657.6 million against 655.0), link-time optimisation 3 million and static "
-             "linking 0.2 million, so neither was taken."
+             "(657.6 million against 655.0), link-time optimisation saved 3 million and "
+             "static linking 0.2 million (and 0.24 ms of process start), so neither was "
+             "taken: a static program would also hide its heap from valgrind's checks."
              % (per_row("ir_tool") - per_row("ir_peer"),
                 per_row("ir_shell") - per_row("ir_tool"), per_row("ir_tool"), per_row("ir_shell"),
                 meta["bundled_sqlite"].split(" ")[0], meta["shell_sqlite"][1].split(" ")[0]))
@@ -605,9 +628,16 @@ def update_reading(updates, meta):
              "it holds process start and the fsyncs of the automatic transaction "
              "(journal, then database), the same for all three: the tool keeps SQLite's "
              "default journal and syncing. Single runs vary by tens of percent, mostly in "
-             "those fsyncs, hence the medians. The median of the rounds' own ratios, "
-             "another reading of the same runs: against Debian's shell %s; against the "
-             "peer %s."
+             "those fsyncs, hence the medians and their intervals. Tool and peer do the "
+             "same SQLite work and the same writes; what the tool saves is a few tenths of "
+             "a millisecond of process start (it loads only libc and registers no "
+             "functions of its own: measured while choosing the build, a start that ends "
+             "at the first question took 1.18 ms, the peer's start on `:memory:` 1.50 ms), "
+             "about 2%% of the run at 10,000 rows and nothing at 1,000,000. So the wall "
+             "ratio to the peer lies at 1 give or take the noise, and whether one report "
+             "shows it just under or just over 1.00 is chance: its interval is the honest "
+             "reading. The median of the rounds' own ratios, another reading of the same "
+             "runs: against Debian's shell %s; against the peer %s."
              % (", ".join("%.3f" % u["pair_ratio_median"] for u in updates),
                 ", ".join("%.3f" % u["peer_pair_ratio_median"] for u in updates)))
     L.append("- Update, memory: peak RSS rises from the smallest N only while SQLite's "
