@@ -9,7 +9,10 @@ need_packages cmake make g++ sqlite3 valgrind time wine wine64 python3
 need_npm
 
 cmake --preset native >/dev/null
-cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null
+# The peer: the shell of the same SQLite tarball, with the same options.
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+cmake --build --preset native --target morvanthel-hotfix sqlite3-shell -j "$jobs" >/dev/null
 rc=0
 python3 bench/bench.py "$@" || rc=$?
 # The prefix search adds its own section to docs/performance.md.

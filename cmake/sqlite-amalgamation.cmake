@@ -13,12 +13,14 @@ endif()
 add_library(sqlite3_amalgamation STATIC ${HOTFIX_SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${HOTFIX_SQLITE_DIR})
 # Only options that leave out what the tool never uses: it runs one thread,
-# keeps no memory statistics, loads no extensions and shares no cache. LIKE,
+# keeps no memory statistics, loads no extensions, shares no cache and sets
+# no progress handler (whose check otherwise costs every jump of every
+# statement, about 15 instructions per row of the update's scan). LIKE,
 # the meaning of stored schemas and blobs, locking, journaling and syncing
 # stay as shipped.
 set(HOTFIX_SQLITE_OPTIONS
   SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_LOAD_EXTENSION
-  SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE)
+  SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE SQLITE_OMIT_PROGRESS_CALLBACK)
 target_compile_definitions(sqlite3_amalgamation PRIVATE ${HOTFIX_SQLITE_OPTIONS})
 # Upstream code: its warnings are not ours to fix.
 target_compile_options(sqlite3_amalgamation PRIVATE -w)
