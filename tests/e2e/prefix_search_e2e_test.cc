@@ -237,17 +237,6 @@ TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
     EXPECT_EQ(read_loot_names(database(older)), broken);
 }
 
-// Copies the program where uid 65534 may run it; returns the copy's path.
-std::string copy_program_for_anyone(const std::string &folder)
-{
-    std::string copy = folder + "/morvanthel-hotfix";
-    std::error_code error;
-    if (!std::filesystem::copy_file(HOTFIX_BINARY, copy, error) || chmod(copy.c_str(), 0755) != 0)
-        return "";
-    open_up(folder, copy);
-    return copy;
-}
-
 // Lets anyone read everything below `top` (links are left as they are).
 void open_tree(const std::string &top)
 {

@@ -15,6 +15,7 @@
 
 #include "support/loot_db.h"
 #include "support/wine_game.h"
+#include "support/trial_env.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ struct tty_run {
     pid_t pid = -1;
     std::string out;
 };
-
-double now_seconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // Reads from the terminal until `text` has appeared at or after `from`, or
 // the deadline passes.

@@ -24,6 +24,7 @@
 
 #include "support/tool_run.h"
 #include "support/loot_db.h"
+#include "support/trial_env.h"
 
 namespace {
 
@@ -32,19 +33,6 @@ namespace {
 const long row_count = 1000000;
 
 const char answers[] = "y\ny\n\n";
-
-long env_number(const char *name, long fallback)
-{
-    const char *text = getenv(name);
-    return text && *text ? strtol(text, nullptr, 10) : fallback;
-}
-
-double now_seconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 using tally = std::map<std::string, long>;
 

@@ -26,24 +26,12 @@
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 #include "support/wine_game.h"
+#include "support/trial_env.h"
 #include "update/loot_fix.h"
 
 namespace {
 
 using names = std::vector<std::string>;
-
-long env_number(const char *name, long fallback)
-{
-    const char *text = getenv(name);
-    return text && *text ? strtol(text, nullptr, 10) : fallback;
-}
-
-double now_seconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // Names in a cycle of eight: what each row is called, and whether the
 // update's pattern matches it (case, '-' for '_', a tail after "gro", and the

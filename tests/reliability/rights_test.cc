@@ -37,18 +37,6 @@ void leave_hot_journal(const std::string &db)
     EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
 }
 
-// Copies the program into `folder` and opens both up to uid 65534; returns
-// the copy's path, or "" when the copy failed.
-std::string copy_program_for_anyone(const std::string &folder)
-{
-    std::string copy = folder + "/morvanthel-hotfix";
-    std::error_code error;
-    if (!std::filesystem::copy_file(HOTFIX_BINARY, copy, error) || chmod(copy.c_str(), 0755) != 0)
-        return "";
-    open_up(folder, copy);
-    return copy;
-}
-
 TEST(NoRights, ReadOnlyFolderOrFile)
 {
     temp_dir bin;

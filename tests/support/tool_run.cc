@@ -93,6 +93,16 @@ void open_up(const std::string &top, const std::string &path)
     }
 }
 
+std::string copy_program_for_anyone(const std::string &folder)
+{
+    std::string copy = folder + "/morvanthel-hotfix";
+    std::error_code error;
+    if (!std::filesystem::copy_file(HOTFIX_BINARY, copy, error) || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    open_up(folder, copy);
+    return copy;
+}
+
 std::string wine_registry(const std::string &sections, const std::string &arch)
 {
     return "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\n\n#arch=" + arch +

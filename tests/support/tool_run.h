@@ -46,6 +46,11 @@ int wait_program(pid_t pid);
 // it (mkdtemp makes folders only their owner may enter).
 void open_up(const std::string &top, const std::string &path);
 
+// Copies the program into `folder` and opens both up to uid 65534, so that
+// it runs as that user wherever the build tree is (a checkout under /root,
+// say); returns the copy's path, or "" when the copy failed.
+std::string copy_program_for_anyone(const std::string &folder);
+
 // A registry file as Wine writes it, holding `sections`.
 std::string wine_registry(const std::string &sections, const std::string &arch = "win64");
 
