@@ -3,13 +3,15 @@
 // exe is run in each, in a 64-bit and a 32-bit prefix, on game folders
 // whose names lie outside one code page or the other. The locales are made
 // with localedef into a folder of their own (LOCPATH), in UTF-8, so that
-// Wine maps every file name onto the host the same way.
+// Wine maps every file name onto the host the same way. On a terminal Wine
+// gives the exe a console of its own, whose output code page (the locale's
+// OEM one) the exe changes for its run and must give back.
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <string.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <string.h>
+#include <termios.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
