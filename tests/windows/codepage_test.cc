@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <string.h>
-#include <termios.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
