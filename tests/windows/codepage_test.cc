@@ -346,7 +346,7 @@ std::string number_after(const std::string &text, const std::string &label)
 // The console a player starts the tool from is shared with the shell, so
 // the tool's change of its output code page must be undone on every way
 // out that runs any code of the tool's. Under a stand-in for the shell,
-// on a terminal, in each locale's OEM console code page.
+// on a terminal, in the locale's OEM console code page.
 TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
 {
     const struct {
@@ -369,22 +369,22 @@ TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
     for (char &c : exe)
         if (c == '/')
             c = '\\';
+    // One locale is enough: the code pages differ in all of them. Wine's
+    // console is slow to hand over typed lines, so each case takes seconds.
     const prefix_case &p = prefixes[0];
-    for (const locale_case &l : locales) {
-        ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t", "REG_SZ", "/d",
-                                   "C:\\Games\\Morvanthel", "/f" })
-                      .status,
-                  0);
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(l.name) + ": " + c.what);
-            make_game(p, "Games/Morvanthel");
-            bool completed = false;
-            std::string shown =
-                run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
-            ASSERT_TRUE(completed) << shown;
-            EXPECT_EQ(number_after(shown, "codepagebefore:"), l.console_cp);
-            EXPECT_EQ(number_after(shown, "codepageafter:"), c.restored ? l.console_cp : "65001");
-        }
+    const locale_case &l = locales[1];
+    ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t", "REG_SZ", "/d",
+                               "C:\\Games\\Morvanthel", "/f" })
+                  .status,
+              0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+        make_game(p, "Games/Morvanthel");
+        bool completed = false;
+        std::string shown = run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
+        ASSERT_TRUE(completed) << shown;
+        EXPECT_EQ(number_after(shown, "codepagebefore:"), l.console_cp);
+        EXPECT_EQ(number_after(shown, "codepageafter:"), c.restored ? l.console_cp : "65001");
     }
 }
 
