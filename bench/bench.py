@@ -308,7 +308,8 @@ def write_report(updates, lookup, meta, args, minutes):
     rss = [u["tool_rss"] for u in updates]
     flat = max(rss) <= min(rss) + 2000 + 512 and (len(rss) < 2 or abs(rss[-1] - rss[-2]) <= 512)
     rss_ok = all(u["tool_rss"] <= u["shell_rss"] for u in updates)
-    lookup_ok = lookup["ir_ratio"] <= 2.0 and lookup["wall_ratio"] <= 2.0
+    lookup_ok = (lookup["ir_ratio"] <= 2.0 and lookup["wall_ratio"] <= 2.0
+                 and lookup["tool_rss"] <= 8 * 1024)
     base = updates[0]
 
     L = []
@@ -386,7 +387,7 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("| update: median wall ratio at most 1.05 at every N | %s |" % ok(wall_ok))
     L.append("| update: tool's peak RSS flat in N (at most the 2,000 KiB page cache above the smallest N, the two largest N within 512 KiB) | %s |" % ok(flat))
     L.append("| update: tool's peak RSS no higher than the shell's | %s |" % ok(rss_ok))
-    L.append("| lookup: at most 2 times one grep pass (instructions and wall) | %s |" % ok(lookup_ok))
+    L.append("| lookup: at most 2 times one grep pass (instructions and wall), tool's peak RSS at most 8 MiB | %s |" % ok(lookup_ok))
     L.append("")
     last = updates[-1]
     per_row_gap = ((last["ir_tool"] - base["ir_tool"]) - (last["ir_shell"] - base["ir_shell"])) \
@@ -411,13 +412,21 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("- Update, memory: peak RSS rises from the smallest N only while SQLite's "
              "page cache fills to its bound (2,000 KiB, the default `cache_size`); past "
              "that, ten times the rows take no more memory.")
-    L.append("- Lookup: the tool maps the hive file and looks only at key lines (most "
-             "rejected within their first bytes, eight bytes compared at a time); when it "
-             "compared them byte by byte, the lookup on the default 30 MB file took 52.5 "
-             "million instructions, 1.88 times the grep pass. Its peak RSS counts the pages of the mapped "
-             "file that are resident; the scan gives back those it has passed, so the "
-             "figure no longer follows the size of the hive (with the whole file left "
-             "resident it was 30.4 MiB here). grep reads through a small buffer.")
+    L.append("- Lookup: the tool reads the hive with `read()` in chunks of 128 KiB into a "
+             "buffer of its own, jumps from one `[` to the next with `memchr` and looks "
+             "closely only at key lines. Most of those differ from the wanted path within "
+             "their first bytes (about 12 here), compared one byte at a time with capitals "
+             "folded; only the wanted key's lines are copied, and only they are decoded. In "
+             "callgrind that compare is more than half of the tool's instructions, the "
+             "`memchr` jumps a fifth and the pass's own work at each `[` most of the rest; "
+             "start-up is next to nothing. grep's figure is its own search through the same "
+             "bytes. Peak RSS does not follow the "
+             "size of the hive: the buffer keeps its 128 KiB unless one line fills more than "
+             "half of it, and the key's copy holds only its own lines. The earlier reader "
+             "mapped the file, compared eight bytes at a time and gave back the pages it had "
+             "passed: 40.7 million instructions (1.46 times grep) and 6.0 MiB here. Reading "
+             "in chunks and comparing byte by byte costs about 7 million instructions more "
+             "and takes less memory.")
     L.append("")
     L.append("## Setting")
     L.append("")

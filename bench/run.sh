@@ -10,4 +10,8 @@ need_npm
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null
-exec python3 bench/bench.py "$@"
+rc=0
+python3 bench/bench.py "$@" || rc=$?
+# The prefix search adds its own section to docs/performance.md.
+python3 bench/search.py || rc=$?
+exit $rc

@@ -4,17 +4,13 @@
 // must have room for the database path the run appends to it, and that
 // path must map onto the prefix's drives.
 //
-// Linked with --wrap=mmap, --wrap=munmap and --wrap=madvise, the file
-// mappings the backend makes are copies on the heap of exactly the file's
-// size, so that the address sanitizer sees a read past the end of the
-// file; a real mapping is zero-filled up to its page end and hides one.
-// Advice on a copy is ignored: giving its pages back would clear them.
+// The backend reads the files with read() into buffers of its own and
+// decodes from its copy of the key, both watched by the sanitizers.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,59 +42,7 @@ bool write_all(const char *path, const uint8_t *data, size_t size)
     return fclose(f) == 0 && ok;
 }
 
-// The heap copies standing in for read-only mappings of whole files.
-struct copy {
-    void *at;
-    size_t len;
-};
-copy copies[16];
-
 }  // namespace
-
-extern "C" void *__real_mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset);
-extern "C" int __real_munmap(void *addr, size_t len);
-
-extern "C" void *__wrap_mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset)
-{
-    struct stat st;
-    if (addr || prot != PROT_READ || flags != MAP_PRIVATE || offset != 0 || fstat(fd, &st) != 0 ||
-        !S_ISREG(st.st_mode) || (off_t)len != st.st_size)
-        return __real_mmap(addr, len, prot, flags, fd, offset);
-    for (copy &c : copies) {
-        if (c.at)
-            continue;
-        char *bytes = (char *)malloc(len);
-        if (!bytes || pread(fd, bytes, len, 0) != (ssize_t)len)
-            abort();
-        c = { bytes, len };
-        return bytes;
-    }
-    abort();  // more files mapped at once than the backend ever maps
-}
-
-extern "C" int __wrap_munmap(void *addr, size_t len)
-{
-    for (copy &c : copies) {
-        if (c.at != addr)
-            continue;
-        if (c.len != len)
-            abort();
-        free(c.at);
-        c = { nullptr, 0 };
-        return 0;
-    }
-    return __real_munmap(addr, len);
-}
-
-extern "C" int __real_madvise(void *addr, size_t len, int advice);
-
-extern "C" int __wrap_madvise(void *addr, size_t len, int advice)
-{
-    for (const copy &c : copies)
-        if (c.at && (char *)addr >= (char *)c.at && (char *)addr < (char *)c.at + c.len)
-            return 0;
-    return __real_madvise(addr, len, advice);
-}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -15,11 +15,9 @@ command -v npm >/dev/null || need_packages npm
 
 build=${1:-build/windows}
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
-    if [ -z "$SOURCE_DATE_EPOCH" ]; then
-        echo "Not a git checkout: set SOURCE_DATE_EPOCH to date the zip's entries." >&2
-        exit 1
-    fi
+    # A checkout without git (an unpacked git archive) still has files
+    # dated at the commit.
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
 fi
 
 cmake --preset windows -B "$build" >/dev/null

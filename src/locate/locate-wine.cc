@@ -26,6 +26,8 @@ const char looked_one[] =
     "Looked in 1 Wine prefix; if the game is in another one, set WINEPREFIX to it.";
 const char looked_many[] =
     "Looked in %zu Wine prefixes; if the game is in another one, set WINEPREFIX to it.";
+const char no_home[] =
+    "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.";
 
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
@@ -89,6 +91,13 @@ char *locate_install_folder(void)
         if (!folder)
             print_not_found();
         return folder;
+    }
+    // Without a home there is neither ~/.wine nor a launcher's folder.
+    const char *home = getenv("HOME");
+    if (!home || !*home) {
+        print_not_found();
+        print_line(no_home);
+        return nullptr;
     }
 
     wine_prefix_list list = {};

@@ -12,7 +12,9 @@
 // Wine saves a hive in place when the file is a link, so the file may
 // change under the pass. The pass then notices that the file's size or
 // times moved, or that the copied lines are no longer where they were, and
-// reads it again; it gives up after a few tries.
+// reads it again; it gives up after a few tries. A file caught while Wine
+// writes it mostly ends inside a line: a last line without its line end is
+// not read, so that hex data cut short is not taken for a shorter value.
 #include "wine/hive.h"
 #include "wine/reg_text.h"
 
@@ -38,6 +40,7 @@ struct scan {
     size_t cap, len, pos, step;
     size_t base;
     bool eof;
+    size_t unfinished;  // bytes of a last line without its line end
 
     // The current key line (at key_at in the buffer while key_ok is
     // unknown): key_ok is 1 or 0 once checked, -1 before.
@@ -58,7 +61,7 @@ struct scan {
 
 // Whether the line before the one starting at `at` (above the floor) ends
 // with a backslash.
-bool after_backslash(const scan *s, size_t at)
+bool follows_backslash(const scan *s, size_t at)
 {
     size_t e = at - 1;  // its '\n'
     if (e > s->floor && s->buf[e - 1] == '\r')
@@ -69,18 +72,18 @@ bool after_backslash(const scan *s, size_t at)
 // Whether the line starting at `at` in the buffer is swallowed as more hex
 // data. Only the lines from the floor on can take part; each is looked at
 // only when a '[' line or the end of the buffer follows its run.
-bool swallowed_at(scan *s, size_t at)
+bool is_swallowed(scan *s, size_t at)
 {
     if (at == s->floor)
         return s->floor_in;
-    if (!s->have_key || !after_backslash(s, at))
+    if (!s->have_key || !follows_backslash(s, at))
         return false;
     if (s->key_ok < 0)
-        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
     if (!s->key_ok)
         return false;  // Wine reads no values outside a key
     size_t start = at;  // first line of the run that could go on
-    while (start > s->floor && after_backslash(s, start)) {
+    while (start > s->floor && follows_backslash(s, start)) {
         size_t p = start - 1;
         while (p > s->floor && s->buf[p - 1] != '\n')
             p--;
@@ -90,34 +93,46 @@ bool swallowed_at(scan *s, size_t at)
     reg_line m;
     for (size_t p = start; p < at && read_reg_line(s->buf + p, s->buf + at, &m);
          p = (size_t)(m.next - s->buf))
-        swallowed = hex_goes_on(&m, swallowed);
+        swallowed = continues_hex(&m, swallowed);
     return swallowed;
+}
+
+// Where the last line in the buffer starts: the first byte the buffer
+// must keep when it moves on.
+size_t find_last_line_start(const scan *s)
+{
+    const char *nl = (const char *)memrchr(s->buf, '\n', s->len);
+    return nl ? (size_t)(nl + 1 - s->buf) : 0;
 }
 
 bool append_text(hive_key *k, const char *p, size_t n);
 
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
-// growing the buffer when one line fills it. What the dropped lines still
+// growing the buffer when the kept line fills half of it. What the dropped lines still
 // decide is settled first: the current key line's form, the wanted key's
 // lines, whether the line at `keep` is swallowed.
 int refill(scan *s, size_t keep, hive_key *k)
 {
     // The key line at `keep` and after is kept, perhaps not yet whole.
     if (s->have_key && s->key_ok < 0 && s->key_at < keep)
-        s->key_ok = key_line_ok(s->buf + s->key_at, s->buf + s->len);
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
         if (!append_text(k, s->buf + s->copy_from, keep - s->copy_from))
             return line_no_memory;
         s->copy_from = 0;
     }
-    s->floor_in = swallowed_at(s, keep);
+    s->floor_in = is_swallowed(s, keep);
     s->floor = 0;
     memmove(s->buf, s->buf + keep, s->len - keep);
     s->len -= keep;
     s->base += keep;
     s->pos = s->pos > keep ? s->pos - keep : 0;
-    if (s->len == s->cap) {
+    // The kept bytes fill at most half of the buffer, and once they are
+    // more than a chunk, a refill reads at least as many as it kept: a long
+    // line is moved and looked at again only a few times, not once per
+    // chunk. Below that, small steps still end the buffer anywhere.
+    while (s->len > s->cap / 2) {
         if (s->cap > (size_t)-1 / 2)
             return line_no_memory;
         char *b = (char *)realloc(s->buf, 2 * s->cap);
@@ -126,7 +141,8 @@ int refill(scan *s, size_t keep, hive_key *k)
         s->buf = b;
         s->cap *= 2;
     }
-    for (;;) {
+    size_t want = s->len > chunk_size ? s->len : s->step, got = 0;
+    while (got < want && s->len < s->cap && !s->eof) {
         size_t room = s->cap - s->len;
         ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
         if (n < 0 && errno == EINTR)
@@ -136,28 +152,42 @@ int refill(scan *s, size_t keep, hive_key *k)
         if (n == 0)
             s->eof = true;
         s->len += (size_t)n;
-        return line_ok;
+        got += (size_t)n;
     }
+    if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
+        // Wine may be writing that line right now: it is not read.
+        size_t end = find_last_line_start(s);
+        s->unfinished = s->len - end;
+        s->len = end;
+        if (s->pos > end)
+            s->pos = end;
+    }
+    return line_ok;
 }
 
 // The next whole line of the file, in the buffer, for the lines before the
-// first key, read one by one.
-int next_line(scan *s, reg_line *l)
+// first key, read one by one. A line longer than `most` bytes is a
+// line_error, found without reading it whole.
+int read_next_line(scan *s, reg_line *l, size_t most)
 {
     size_t looked = s->pos;
     for (;;) {
         const char *nl = (const char *)memchr(s->buf + looked, '\n', s->len - looked);
-        if (nl || (s->eof && s->pos < s->len)) {
-            read_reg_line(s->buf + s->pos, nl ? nl + 1 : s->buf + s->len, l);
+        if (nl) {
+            read_reg_line(s->buf + s->pos, nl + 1, l);
             s->pos = (size_t)(l->next - s->buf);
             return line_ok;
         }
         if (s->eof)
             return line_end;
+        if (s->len - s->pos > most)
+            return line_error;
         looked = s->len - s->pos;
         int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
             return rc;
+        if (looked > s->len)
+            looked = s->len;  // the unfinished last line was dropped
     }
 }
 
@@ -167,7 +197,7 @@ bool starts_with(const reg_line *l, const char *tag)
     return (size_t)(l->end - l->p) >= n && memcmp(l->p, tag, n) == 0;
 }
 
-size_t component_len(const unsigned short *a, size_t n)
+size_t measure_component(const unsigned short *a, size_t n)
 {
     size_t i = 0;
     while (i < n && a[i] != '\\')
@@ -181,12 +211,12 @@ bool redirect_to_wow64(unsigned short **path, size_t *count)
 {
     static const char node[] = "\\Wow6432Node";
     unsigned short *a = *path;
-    size_t n = *count, first = component_len(a, n);
-    if (!units_equal(a, first, "Software"))
+    size_t n = *count, first = measure_component(a, n);
+    if (!match_units(a, first, "Software"))
         return true;
     if (first < n) {
-        size_t second = component_len(a + first + 1, n - first - 1);
-        if (units_equal(a + first + 1, second, "Wow6432Node"))
+        size_t second = measure_component(a + first + 1, n - first - 1);
+        if (match_units(a + first + 1, second, "Wow6432Node"))
             return true;
     }
     size_t extra = sizeof node - 1;
@@ -261,7 +291,7 @@ int make_wanted(const char *path, bool redirect, wanted *w)
     return hive_ok;
 }
 
-int line_status(int rc)
+int convert_line_status(int rc)
 {
     return rc == line_no_memory ? hive_no_memory : hive_not_found;
 }
@@ -272,15 +302,17 @@ int line_status(int rc)
 int read_header(scan *s, reg_line *l, bool *any, int *arch)
 {
     static const char header[] = "WINE REGISTRY Version 2";
-    int rc = next_line(s, l);
+    // Any longer first line (a CR aside) is no header: a file of one long
+    // line is not read into memory whole.
+    int rc = read_next_line(s, l, sizeof header);
     if (rc != line_ok)
-        return line_status(rc);
+        return convert_line_status(rc);
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
         memcmp(l->start, header, sizeof header - 1) != 0)
         return hive_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
-    while ((rc = next_line(s, l)) == line_ok) {
+    while ((rc = read_next_line(s, l, (size_t)-1)) == line_ok) {
         if (l->p == l->end)
             continue;
         if (*l->p == '[')
@@ -297,23 +329,13 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
         }
     }
     if (rc != line_ok && rc != line_end)
-        return line_status(rc);
+        return convert_line_status(rc);
     *any = rc == line_ok;
     return hive_ok;
 }
 
-// Where the last line in the buffer starts: the first byte the buffer
-// must keep when it moves on.
-size_t last_line_start(const scan *s)
-{
-    size_t i = s->len;
-    while (i > 0 && s->buf[i - 1] != '\n')
-        i--;
-    return i;
-}
-
-// The lines from the first key line (at s->pos) on: copies the sections
-// of the wanted key into *k. Returns hive_ok when the key exists (perhaps
+// The lines from the first key line (at s->pos) on: copies the first
+// stretch of the wanted key's lines into *k and stops there. Returns hive_ok when the key exists (perhaps
 // only as the parent of others). The pass jumps from '[' to '['.
 int scan_keys(scan *s, const wanted *w, hive_key *k)
 {
@@ -328,9 +350,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (s->eof)
                 break;
             s->pos = s->len;  // searched up to the end
-            int rc = refill(s, last_line_start(s), k);
+            int rc = refill(s, find_last_line_start(s), k);
             if (rc != line_ok)
-                return line_status(rc);
+                return convert_line_status(rc);
             continue;
         }
         const char *t = q;
@@ -348,15 +370,18 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
             if (!nl && !s->eof) {
                 s->pos = at;  // looked at again once whole
-                int rc = refill(s, last_line_start(s), k);
+                int rc = refill(s, find_last_line_start(s), k);
                 if (rc != line_ok)
-                    return line_status(rc);
+                    return convert_line_status(rc);
                 continue;
             }
             if (nl)
                 limit = nl + 1;
         }
-        bool swallowed = at != s->floor && after_backslash(s, at) && swallowed_at(s, at);
+        // Most key lines follow no backslash; a run is looked at only
+        // when one does.
+        bool swallowed = at == s->floor ? s->floor_in
+                                        : follows_backslash(s, at) && is_swallowed(s, at);
         // A run of lines going on starts below a '[' line, never on it.
         s->floor = at;
         s->floor_in = false;
@@ -366,6 +391,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
                 return hive_no_memory;
             k->sections[k->count - 1].end = k->len;
+            // Wine writes each key once, so the key's lines end here and
+            // the rest of the file, often most of it, is not read.
+            return hive_ok;
         }
         if (m < 0)
             m = match_key_line(q, limit, w->units, w->n);
@@ -390,7 +418,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
 
 // Whether the copied sections are still what the file holds where they
 // were read, each at the start of a line.
-bool sections_unchanged(int fd, const hive_key *k)
+bool check_sections_unchanged(int fd, const hive_key *k)
 {
     char buf[4096];
     for (size_t i = 0; i < k->count; i++) {
@@ -413,7 +441,7 @@ bool sections_unchanged(int fd, const hive_key *k)
     return true;
 }
 
-bool same_file_state(const struct stat *a, const struct stat *b)
+bool is_same_file_state(const struct stat *a, const struct stat *b)
 {
     return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
            a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec &&
@@ -452,13 +480,13 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
         free(w.spell);
         free(w.units);
     }
-    size_t total = s.base + s.len;
+    size_t total = s.base + s.len + s.unfinished;
     free(s.buf);
     if (rc == hive_no_memory)
         return rc;
     // A file that moved under the pass may have given a mix of versions.
-    if (fstat(fd, &after) != 0 || !same_file_state(&before, &after) ||
-        (s.eof && total != (size_t)after.st_size) || !sections_unchanged(fd, k))
+    if (fstat(fd, &after) != 0 || !is_same_file_state(&before, &after) ||
+        (s.eof && total != (size_t)after.st_size) || !check_sections_unchanged(fd, k))
         return read_changed;
     return rc;
 }
@@ -499,9 +527,12 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     if (!want)
         return hive_no_memory;
     // The last well-formed line of the value wins. Lines that go on from
-    // hex data above are no value lines.
+    // hex data above are no value lines. Checking a line's data measures
+    // it, which answers a query for the size alone.
     const char *best = nullptr, *best_limit = nullptr;
     reg_line best_line = {};
+    long best_type = -1;
+    size_t best_len = 0;
     for (size_t i = 0; i < k->count; i++) {
         const char *limit = k->text + k->sections[i].end;
         reg_line l;
@@ -510,29 +541,33 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
         bool swallowed = false;
         for (const char *p = l.next; read_reg_line(p, limit, &l); p = l.next) {
             bool inside = swallowed;
-            swallowed = hex_goes_on(&l, inside);
+            swallowed = continues_hex(&l, inside);
             if (inside)
                 continue;
             const char *data_at = find_value_data(&l, want, n);
             if (!data_at)
                 continue;
             reg_sink count = make_reg_sink(nullptr, 0);
-            if (decode_value(data_at, l, limit, &count) >= 0) {
+            long t = decode_value(data_at, l, limit, &count);
+            if (t >= 0) {
                 best = data_at;
                 best_line = l;
                 best_limit = limit;
+                best_type = t;
+                best_len = count.len;
             }
         }
     }
     free(want);
     if (!best)
         return hive_not_found;
-    reg_sink s = make_reg_sink(data, cap);
-    long t = decode_value(best, best_line, best_limit, &s);
-    if (t < 0)
-        return hive_not_found;  // the copy is the key's own: never here
-    *type = (unsigned long)t;
-    *len = s.len;
+    if (cap > 0) {
+        reg_sink s = make_reg_sink(data, cap);
+        if (decode_value(best, best_line, best_limit, &s) != best_type || s.len != best_len)
+            return hive_not_found;  // the copy is the key's own: never here
+    }
+    *type = (unsigned long)best_type;
+    *len = best_len;
     return hive_ok;
 }
 

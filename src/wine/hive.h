@@ -9,7 +9,7 @@
 enum { hive_ok, hive_not_found, hive_no_memory };
 
 // One stretch of the key's lines: a key line and the lines below it up to
-// the next key line. A key written twice has two.
+// the next key line. Only the first is read: Wine writes each key once.
 struct hive_section {
     size_t begin, end;  // in hive_key::text
     size_t file_at;     // where the stretch was in the file
@@ -27,7 +27,9 @@ struct hive_key {
 // Reads the hive file `file` for key `path` (backslash-separated, compared
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
-// Software\Wow6432Node\X. Returns hive_ok and fills *key, which the caller
+// Software\Wow6432Node\X. The pass stops at the end of the key's first
+// stretch of lines. A last line without its line end is not read:
+// Wine may be writing it. Returns hive_ok and fills *key, which the caller
 // frees with free_hive_key; hive_not_found when the file is missing,
 // unreadable, no registry file or has no such key, or kept changing while
 // it was read; hive_no_memory when memory runs out.

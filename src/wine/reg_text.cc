@@ -19,7 +19,28 @@ struct reader {
 
 enum { unit_stop = -1, unit_bad = -2 };
 
-int hex_digit(int c)
+// The bytes a quoted string holds as they are: printable ASCII, which is
+// the same in UTF-8, but for the quote and the escape.
+const unsigned char plain_in_string[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+int decode_hex_digit(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -36,7 +57,7 @@ unsigned fold(unsigned u)
 }
 
 // Decodes one UTF-8 sequence; a malformed one counts as one byte of U+FFFD.
-unsigned utf8_decode(const unsigned char **pp, const unsigned char *end)
+unsigned decode_utf8(const unsigned char **pp, const unsigned char *end)
 {
     const unsigned char *p = *pp;
     unsigned c = *p++, cp, n;
@@ -71,7 +92,7 @@ unsigned utf8_decode(const unsigned char **pp, const unsigned char *end)
 
 // Next code unit, unit_stop at an unescaped `stop` byte (consumed), or
 // unit_bad when the text ends first.
-long next_unit(reader *r, int stop)
+long read_unit(reader *r, int stop)
 {
     if (r->low) {
         unsigned u = r->low;
@@ -104,8 +125,8 @@ long next_unit(reader *r, int stop)
         case 'x': {
             unsigned v = 0;
             int n = 0;
-            while (n < 4 && r->p < r->end && hex_digit(*r->p) >= 0) {
-                v = v * 16 + (unsigned)hex_digit(*r->p++);
+            while (n < 4 && r->p < r->end && decode_hex_digit(*r->p) >= 0) {
+                v = v * 16 + (unsigned)decode_hex_digit(*r->p++);
                 n++;
             }
             return n ? (long)v : 'x';
@@ -123,7 +144,7 @@ long next_unit(reader *r, int stop)
             break;
         }
     }
-    unsigned cp = utf8_decode(&r->p, r->end);
+    unsigned cp = decode_utf8(&r->p, r->end);
     if (cp >= 0x10000) {
         cp -= 0x10000;
         r->low = 0xdc00 | (cp & 0x3ff);
@@ -213,8 +234,8 @@ bool parse_number(const char **pp, const char *end, unsigned long max, unsigned 
 {
     const char *p = *pp;
     unsigned long v = 0;
-    while (p < end && hex_digit((unsigned char)*p) >= 0) {
-        v = v * 16 + (unsigned long)hex_digit((unsigned char)*p++);
+    while (p < end && decode_hex_digit((unsigned char)*p) >= 0) {
+        v = v * 16 + (unsigned long)decode_hex_digit((unsigned char)*p++);
         if (v > max)
             return false;
     }
@@ -227,7 +248,7 @@ bool parse_number(const char **pp, const char *end, unsigned long max, unsigned 
 
 // Where the bytes of hex data begin ("hex:" or "hex(N):"), setting *type;
 // null when `p` starts no hex data.
-const char *hex_tag(const char *p, const char *end, unsigned long *type)
+const char *skip_hex_tag(const char *p, const char *end, unsigned long *type)
 {
     if (starts_with(p, end, "hex:")) {
         *type = reg_text_binary;
@@ -244,18 +265,18 @@ const char *hex_tag(const char *p, const char *end, unsigned long *type)
 // Reads comma-separated hex bytes into `s` (with `s` null, only checks
 // them). Returns where the list ends, blanks skipped, or null when a number
 // is above 0xff.
-const char *hex_list(const char *p, const char *end, reg_sink *s, bool text)
+const char *read_hex_list(const char *p, const char *end, reg_sink *s, bool text)
 {
     unsigned long v;
     while (p < end) {
         // Wine writes two digits and a comma; the general case follows.
         int hi, lo;
-        if (end - p >= 3 && p[2] == ',' && (hi = hex_digit((unsigned char)p[0])) >= 0 &&
-            (lo = hex_digit((unsigned char)p[1])) >= 0) {
+        if (end - p >= 3 && p[2] == ',' && (hi = decode_hex_digit((unsigned char)p[0])) >= 0 &&
+            (lo = decode_hex_digit((unsigned char)p[1])) >= 0) {
             v = (unsigned long)(hi << 4 | lo);
             p += 3;
         } else if (!parse_number(&p, end, 0xff, &v)) {
-            if (hex_digit((unsigned char)*p) < 0)
+            if (decode_hex_digit((unsigned char)*p) < 0)
                 break;
             return nullptr;
         } else {
@@ -306,7 +327,7 @@ unsigned short *decode_caller_text(const char *text, bool path, size_t *count)
     if (!units)
         return nullptr;
     reader r = {(const unsigned char *)text, (const unsigned char *)text + len, 0, false};
-    for (long u; (u = next_unit(&r, -1)) >= 0;) {
+    for (long u; (u = read_unit(&r, -1)) >= 0;) {
         if (path && u == '\\' && (n == 0 || units[n - 1] == '\\'))
             continue;
         units[n++] = (unsigned short)u;
@@ -317,7 +338,7 @@ unsigned short *decode_caller_text(const char *text, bool path, size_t *count)
     return units;
 }
 
-bool units_equal(const unsigned short *a, size_t n, const char *ascii)
+bool match_units(const unsigned short *a, size_t n, const char *ascii)
 {
     if (strlen(ascii) != n)
         return false;
@@ -333,7 +354,7 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
     size_t i = 0;
     bool after_sep = true;  // drops leading and doubled separators
     for (;;) {
-        long u = next_unit(&r, ']');
+        long u = read_unit(&r, ']');
         if (u == unit_bad)
             return key_malformed;
         if (u == unit_stop)
@@ -342,15 +363,15 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
             if (after_sep)
                 continue;
             after_sep = true;
-            if (i == n) {
-                // Below the wanted key, unless only separators follow.
-                while ((u = next_unit(&r, ']')) == '\\')
-                    ;
-                if (u == unit_bad)
-                    return key_malformed;
-                return u == unit_stop ? key_exact : key_below;
-            }
+            if (i == n)
+                continue;  // below the wanted key, unless only separators follow
         } else {
+            if (i == n && after_sep) {
+                // Below it, if the rest of the name is well-formed too.
+                while ((u = read_unit(&r, ']')) >= 0)
+                    ;
+                return u == unit_stop ? key_below : key_malformed;
+            }
             after_sep = false;
         }
         if (i == n || fold((unsigned)u) != fold(want[i]))
@@ -359,11 +380,11 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
     }
 }
 
-bool key_line_ok(const char *p, const char *limit)
+bool check_key_line(const char *p, const char *limit)
 {
     reader r = {(const unsigned char *)p + 1, (const unsigned char *)limit, 0, true};
     long u;
-    while ((u = next_unit(&r, ']')) >= 0)
+    while ((u = read_unit(&r, ']')) >= 0)
         ;
     return u == unit_stop;
 }
@@ -401,7 +422,9 @@ int quick_match_key_line(const char *p, const char *limit, const char *spell, si
             break;
     }
     const char *q = line + i;
-    if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']'))
+    // A backslash may be an escape, the name may end or go on below the
+    // key, and the root has every key below it: the full compare decides.
+    if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']') || len == 0)
         return -1;
     size_t slashes = 0;
     while (slashes < i && spell[i - 1 - slashes] == '\\')
@@ -422,7 +445,7 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
         reader r = {(const unsigned char *)p + 1, (const unsigned char *)l->end, 0, true};
         size_t i = 0;
         for (;;) {
-            long u = next_unit(&r, '"');
+            long u = read_unit(&r, '"');
             if (u == unit_stop)
                 break;
             if (u == unit_bad)
@@ -447,15 +470,15 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
     return p;
 }
 
-bool hex_goes_on(const reg_line *l, bool inside)
+bool continues_hex(const reg_line *l, bool inside)
 {
     if (l->end == l->p || l->end[-1] != '\\')
         return false;
     const char *p = l->p;
     unsigned long type;
-    if (!inside && (!(p = find_value_data(l, nullptr, 0)) || !(p = hex_tag(p, l->end, &type))))
+    if (!inside && (!(p = find_value_data(l, nullptr, 0)) || !(p = skip_hex_tag(p, l->end, &type))))
         return false;
-    return hex_list(p, l->end, nullptr, false) == l->end - 1;
+    return read_hex_list(p, l->end, nullptr, false) == l->end - 1;
 }
 
 reg_sink make_reg_sink(unsigned char *out, size_t cap)
@@ -483,14 +506,14 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
                     (const unsigned char *)end, 0, true};
         long u;
         do {
-            // Printable ASCII is the same in UTF-8: copy runs of it whole.
+            // Runs of plain bytes are copied whole.
             const unsigned char *q = r.p;
             if (!r.low && !s->high)
-                while (q < r.end && *q >= 0x20 && *q < 0x7f && *q != '\\' && *q != '"')
+                while (q < r.end && plain_in_string[*q])
                     q++;
             put_bytes(s, r.p, (size_t)(q - r.p));
             r.p = q;
-            if ((u = next_unit(&r, '"')) >= 0)
+            if ((u = read_unit(&r, '"')) >= 0)
                 put_unit(s, (unsigned)u);
         } while (u >= 0);
         if (u == unit_bad)
@@ -508,12 +531,12 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
             put_byte(s, v >> (8 * i) & 0xff);
         return reg_text_dword;
     }
-    if (!(p = hex_tag(p, end, &type)))
+    if (!(p = skip_hex_tag(p, end, &type)))
         return -1;
     bool text = type == reg_text_sz || type == reg_text_expand_sz || type == reg_text_multi_sz;
     s->odd = -1;
     for (;;) {
-        if (!(p = hex_list(p, end, s, text)))
+        if (!(p = read_hex_list(p, end, s, text)))
             return -1;
         if (p == end)
             break;

@@ -36,20 +36,20 @@ bool is_reg_blank(int c);
 unsigned short *decode_caller_text(const char *text, bool path, size_t *count);
 
 // Whether the `n` units at `a` spell `ascii`, regardless of case.
-bool units_equal(const unsigned short *a, size_t n, const char *ascii);
+bool match_units(const unsigned short *a, size_t n, const char *ascii);
 
 // How a key line compares with a wanted key path.
 enum { key_other, key_malformed, key_exact, key_below };
 
 // Compares the key line whose '[' is at `p` (text up to `limit`) with the
-// wanted path of `n` units, regardless of case. Returns key_exact for the
-// key itself, key_below for a key under it, key_other for any other key
-// (its name may be malformed further on) and key_malformed when the name
-// ends before its ']'.
+// wanted path of `n` units, regardless of case (an empty path is the root).
+// Returns key_exact for the key itself, key_below for a well-formed key
+// under it, key_other for any other key (its name may be malformed further
+// on) and key_malformed when the name ends before its ']'.
 int match_key_line(const char *p, const char *limit, const unsigned short *want, size_t n);
 
 // Whether the key line whose '[' is at `p` has a well-formed name.
-bool key_line_ok(const char *p, const char *limit);
+bool check_key_line(const char *p, const char *limit);
 
 // The wanted path as Wine spells it in a key line, in lower case, in
 // storage the caller frees, for a byte-wise first look at key lines. Sets
@@ -71,7 +71,7 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
 // Whether line `l` ends in hex data that goes on to the next line: a value
 // line, or with `inside` a line that already continues hex data. Wine
 // takes the next line as more data whatever it holds, even a key line.
-bool hex_goes_on(const reg_line *l, bool inside);
+bool continues_hex(const reg_line *l, bool inside);
 
 // Where decoded bytes go: the first `cap` of them into `out` (which may be
 // null with `cap` 0); `len` counts them all, so that len > cap says the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/tool_run.h"
 
@@ -13,23 +14,8 @@ namespace {
 
 using names = std::vector<std::string>;
 
-const std::string banner = "Morvanthel 1.11 loot hotfix\n\n";
-const std::string not_found =
-    "Cannot find your Morvanthel installation. Try running this with the same user "
-    "profile as was used for installing Morvanthel.\n";
-const std::string ask_folder = "Is this correct? (y/n) ";
-const std::string ask_backup =
-    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
-    "continue anyway? (y/n) ";
-const std::string refuse_folder =
-    "Okay, aborting. Try running this with the same user profile as was used for "
-    "installing Morvanthel.\n";
-const std::string pause_prompt = "Press any key to continue . . . \n";
-
-std::string found(const std::string &folder)
-{
-    return "Morvanthel found at " + folder + ".\n";
-}
+const dialogue_text say = make_dialogue_text("\n");
+const std::string pause_prompt = posix_pause_line;
 
 // Runs the tool in `prefix` with `input` as its standard input.
 tool_run run_in(const std::string &prefix, const std::string &input)
@@ -68,8 +54,7 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
     game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\nx");
-    EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
-                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\") + say.done + pause_prompt);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(game.db), fixed);
@@ -77,28 +62,24 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
 
 TEST(Hotfix, AnswersAndRefusals)
 {
-    const std::string asked_twice = banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup;
+    const std::string asked = make_both_questions(say, "C:\\Games\\Morvanthel\\");
+    const std::string refused =
+        make_first_question(say, "C:\\Games\\Morvanthel\\") + say.refuse_folder;
     const struct {
         const char *what;
         std::string input, out;
         int status;
         bool fixes;
     } cases[] = {
-        { "refused folder", "n\n", banner + found("C:\\Games\\Morvanthel\\") + ask_folder +
-          refuse_folder, 255, false },
-        { "refused backup", "y\nno\n", asked_twice + "Okay, aborting.\n", 255, false },
-        { "end of input at the first question", "", banner + found("C:\\Games\\Morvanthel\\") +
-          ask_folder + refuse_folder, 255, false },
-        { "end of input at the second question", "yes\n", asked_twice + "Okay, aborting.\n",
-          255, false },
-        { "empty lines keep waiting", "\n\n  \ny\n\n\t\nYes please\n", asked_twice +
-          "All done.\n" + pause_prompt, 0, true },
-        { "rest of a line is not the next answer", "nY\ny\n", banner +
-          found("C:\\Games\\Morvanthel\\") + ask_folder + refuse_folder, 255, false },
-        { "end of input at the final wait", "y\ny", asked_twice + "All done.\n" +
+        { "refused folder", "n\n", refused, 255, false },
+        { "refused backup", "y\nno\n", asked + say.refuse_backup, 255, false },
+        { "end of input at the first question", "", refused, 255, false },
+        { "end of input at the second question", "yes\n", asked + say.refuse_backup, 255, false },
+        { "empty lines keep waiting", "\n\n  \ny\n\n\t\nYes please\n", asked + say.done +
           pause_prompt, 0, true },
-        { "binary bytes", std::string("\0\xff\n", 3), banner + found("C:\\Games\\Morvanthel\\") +
-          ask_folder + refuse_folder, 255, false },
+        { "rest of a line is not the next answer", "nY\ny\n", refused, 255, false },
+        { "end of input at the final wait", "y\ny", asked + say.done + pause_prompt, 0, true },
+        { "binary bytes", std::string("\0\xff\n", 3), refused, 255, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,12 +106,12 @@ TEST(Hotfix, NoInstallationFound)
         game_prefix game;
         game.registry(c.user, c.machine, c.arch);
         tool_run r = run_in(game.prefix.path, "y\ny\n");
-        EXPECT_EQ(r.out, banner + not_found);
+        EXPECT_EQ(r.out, say.banner + say.not_found);
         EXPECT_EQ(r.status, 255);
     }
     // No registry files at all.
     game_prefix game;
-    EXPECT_EQ(run_in(game.prefix.path, "y\ny\n").out, banner + not_found);
+    EXPECT_EQ(run_in(game.prefix.path, "y\ny\n").out, say.banner + say.not_found);
 }
 
 TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
@@ -145,8 +126,8 @@ TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
         game.registry("", uninstall_key(c.view, "\"C:\\\\Games\\\\Morvanthel\\\\\""), c.arch);
         create_loot_db(game.db, broken);
         tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-        EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + ask_backup +
-                             "All done.\n" + pause_prompt);
+        EXPECT_EQ(r.out,
+                  make_both_questions(say, "C:\\Games\\Morvanthel\\") + say.done + pause_prompt);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(game.db), fixed);
     }
@@ -160,8 +141,8 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
     game.registry("", uninstall_key("Wow6432Node\\\\", "\"C:\\\\Games\\\\Morvanthel\""));
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel") + ask_folder + ask_backup +
-                         "Error 14 while opening the database.\n" + pause_prompt);
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel") +
+                         make_line(say, "Error 14 while opening the database.") + pause_prompt);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(game.db), broken);
     EXPECT_FALSE(path_exists(game.prefix.path + "/drive_c/Games/Morvanthelexport"));
@@ -175,8 +156,8 @@ TEST(Hotfix, NonAsciiInstallFolder)
     std::string db = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db/static.db4";
     create_loot_db(db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, banner + found("c:\\spiele\\Morv\xc3\xa4nthel\\") + ask_folder + ask_backup +
-                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.out,
+              make_both_questions(say, "c:\\spiele\\Morv\xc3\xa4nthel\\") + say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(db), fixed);
 }
@@ -190,8 +171,8 @@ TEST(Hotfix, NonAsciiFolderInOtherCase)
     game.registry(user_key("\"C:\\\\SPIELE\\\\MORV\\xc4NTHEL\""), "");
     create_loot_db(folder + "/export/db/static.db4", broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, banner + found("C:\\SPIELE\\MORV\xc3\x84NTHEL\\") + ask_folder + ask_backup +
-                         "All done.\n" + pause_prompt);
+    EXPECT_EQ(r.out,
+              make_both_questions(say, "C:\\SPIELE\\MORV\xc3\x84NTHEL\\") + say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(folder + "/export/db/static.db4"), fixed);
 }

@@ -2,6 +2,9 @@
 # Makes the Wine prefixes the registry backend tests read: OUTDIR/win64 (a
 # 64-bit prefix, so HKLM\Software is split into two views) and OUTDIR/win32.
 # Each prefix is built once; a finished one is marked by its stamp file.
+# OUTDIR/ready is there while both are finished: wine_fixture_gate.cc
+# skips the tests that read them when it is not. Exits 77 (skipped, for
+# CTest) when a prefix must be built and Wine's programs are not installed.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -13,7 +16,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # Bump when the values below change, so old prefixes are rebuilt.
-stamp_version=3
+stamp_version=4
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -26,6 +29,7 @@ game='Software\VXN\Morvanthel'
 game_mixed='SOFTWARE\vxn\MORVANTHEL\Settings'
 only64='Software\VXN\Only64'
 user='Software\VXN\Morvanthel'
+uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvanthel_is1'
 
 # 120 bytes 00..77, long enough for Wine to wrap the line.
 long_blob=$(i=0; while [ $i -lt 120 ]; do printf '%02x' $i; i=$((i + 1)); done)
@@ -59,10 +63,12 @@ fill() {
     reg_add "" "HKCU\\$user" /v Player /t REG_SZ /d 'Jörg'
 }
 
+stamp_name=.hotfix-fixture-$stamp_version
+
 make_prefix() {
     dir=$1
     arch=$2
-    stamp=$dir/.hotfix-fixture-$stamp_version
+    stamp=$dir/$stamp_name
     if [ -f "$stamp" ]; then
         return 0
     fi
@@ -80,12 +86,26 @@ make_prefix() {
         fill "/reg:32"
         reg_add "/reg:64" "HKLM\\$only64" /v InstallPath /t REG_SZ /d 'C:\Only64'
         reg_add "/reg:64" "HKLM\\$game" /v InstallPath /t REG_SZ /d 'C:\Wrong64'
+        # The game's uninstall entry, as its 32-bit installer writes it, and
+        # one in the 64-bit view that a 32-bit program never sees.
+        reg_add "/reg:32" "HKLM\\$uninstall" /v InstallLocation /t REG_SZ /d 'C:\Games\Morvanthel\'
+        reg_add "/reg:64" "HKLM\\$uninstall" /v InstallLocation /t REG_SZ /d 'C:\Wrong64\'
     fi
     # The registry files are written when the server quits.
     wineserver -w
     grep -q 'Morvanthel' "$dir/system.reg"
     touch "$stamp"
 }
+
+if [ ! -f "$out/win64/$stamp_name" ] || [ ! -f "$out/win32/$stamp_name" ]; then
+    rm -f "$out/ready"
+    for program in wine wineboot wineserver; do
+        if ! command -v "$program" >/dev/null 2>&1; then
+            echo "$program is not installed: no Wine-made prefixes, the tests that read them are skipped" >&2
+            exit 77
+        fi
+    done
+fi
 
 make_prefix "$out/win64" win64 &
 p64=$!
@@ -94,4 +114,7 @@ p32=$!
 rc=0
 wait $p64 || rc=1
 wait $p32 || rc=1
+if [ $rc -eq 0 ]; then
+    touch "$out/ready"
+fi
 exit $rc

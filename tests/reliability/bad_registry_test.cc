@@ -76,8 +76,8 @@ std::string good_keys()
 
 TEST(BadRegistry, CutAtEveryByte)
 {
-    // A cut string has no closing quote and is dropped; cut hex data is a
-    // shorter value, whose last character may come from a half byte.
+    // A file cut inside a line is read without that line, as one that Wine
+    // is still writing: each value is whole or missing.
     std::string whole = wine_registry(good_keys());
     found full = look_up(whole);
     ASSERT_EQ(full.user, user_value);
@@ -86,11 +86,7 @@ TEST(BadRegistry, CutAtEveryByte)
         SCOPED_TRACE("cut at " + std::to_string(cut) + ": ..." + whole.substr(cut > 20 ? cut - 20 : 0, 20));
         found f = look_up(whole.substr(0, cut));
         EXPECT_TRUE(f.user == "-" || f.user == user_value) << f.user;
-        if (f.machine != "-") {
-            ASSERT_LE(f.machine.size(), machine_value.size());
-            EXPECT_EQ(f.machine.substr(0, f.machine.size() ? f.machine.size() - 1 : 0),
-                      machine_value.substr(0, f.machine.size() ? f.machine.size() - 1 : 0));
-        }
+        EXPECT_TRUE(f.machine == "-" || f.machine == machine_value) << f.machine;
         expect_consistent(f);
     }
 }

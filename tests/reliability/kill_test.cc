@@ -1,12 +1,17 @@
-// The update killed with SIGKILL at random moments while its statement
-// runs, over and over: after every kill the database must be intact and
-// hold either all of the renames or none of them, and a normal run must
-// then finish the fix. The native program always runs; the Windows program
-// runs under Wine when it has been built.
+// The update killed with SIGKILL while its statement runs: once at the
+// first moment it has written into the database file before committing,
+// then over and over at random moments. After every kill the database must
+// be intact and hold none of the renames while the journal could still
+// undo the statement, all of them once it had committed, and a normal run
+// must then finish the fix. The native program always runs; the Windows program runs under Wine
+// when it has been built.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -109,16 +114,32 @@ struct program {
     std::string db;      // the database it updates, on the host
 };
 
-struct figures {
-    long trials = 0, inside = 0, before = 0, after = 0, damaged = 0, partial = 0;
-};
+// Far more than a loaded machine needs (under Wine the start alone takes
+// seconds), so that only a hang reaches them.
+const double start_seconds = 120;  // from the start of a run to its journal
+const double end_seconds = 300;    // for a run to end by itself
 
-// Puts the untouched database in place for the next trial.
+// The modification time a restored database carries, long past: any write
+// into the file moves it.
+const time_t restored_time = 946684800;
+
+// Puts the untouched database in place for the next trial, dated
+// restored_time.
 bool restore(const std::string &pristine, const std::string &db)
 {
     std::error_code error;
-    return std::filesystem::copy_file(pristine, db, std::filesystem::copy_options::overwrite_existing,
-                                      error);
+    if (!std::filesystem::copy_file(pristine, db, std::filesystem::copy_options::overwrite_existing,
+                                    error))
+        return false;
+    struct timespec times[2] = { { restored_time, 0 }, { restored_time, 0 } };
+    return utimensat(AT_FDCWD, db.c_str(), times, 0) == 0;
+}
+
+// Returns true once something has written into `db` since restore().
+bool check_written(const std::string &db)
+{
+    struct stat st;
+    return stat(db.c_str(), &st) == 0 && st.st_mtime != restored_time;
 }
 
 // Starts a run of `p` on its database; output goes to `log`.
@@ -127,98 +148,207 @@ pid_t start_run(const program &p, const std::string &io_dir)
     return start_program(p.argv, p.prefix, io_dir + "/answers", io_dir + "/log");
 }
 
-// Waits until the run's rollback journal appears (the statement has begun
-// writing) or the run ends. Returns true when the journal was seen.
-bool wait_for_journal(pid_t pid, const std::string &journal, int *status)
+// Waits up to `seconds` for `pid` to end. Returns its status as
+// wait_program does, or -1 when the time ran out: then the run's process
+// group has been killed and the failure reported.
+int end_run(pid_t pid, double seconds)
 {
+    double deadline = now_seconds() + seconds;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (now_seconds() > deadline) {
+            ADD_FAILURE() << "the run did not end within " << seconds << " s";
+            kill(-pid, SIGKILL);
+            (void)wait_program(pid);
+            return -1;
+        }
+        usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Kills the run's whole process group (a wrapper and what it started) and
+// waits for the run.
+void kill_run(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+    (void)end_run(pid, end_seconds);
+}
+
+enum run_point { point_reached, point_ended, point_timed_out };
+
+// Polls the running `pid` until its rollback journal exists and, with
+// `written`, its statement has also written into the database file.
+// Returns point_ended when the run ended first (it has been waited for),
+// point_timed_out when start_seconds passed first (the failure reported).
+run_point wait_for_point(pid_t pid, const program &p, bool written)
+{
+    std::string journal = p.db + "-journal";
+    double deadline = now_seconds() + start_seconds;
     for (;;) {
-        if (path_exists(journal))
-            return true;
-        int st;
-        if (waitpid(pid, &st, WNOHANG) == pid) {
-            *status = st;
-            return false;
+        if (path_exists(journal) && (!written || check_written(p.db)))
+            return point_reached;
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return point_ended;
+        if (now_seconds() > deadline) {
+            ADD_FAILURE() << "no journal" << (written ? " with the file written" : "")
+                          << " within " << start_seconds << " s";
+            return point_timed_out;
         }
         usleep(100);
     }
 }
 
-// One full run with no kill: how long the statement keeps its journal.
+// One full run with no kill: how long it runs on after its journal
+// appears, the span the kills must cover, or 0 when it left no journal to
+// see.
 double statement_seconds(const program &p, const std::string &io_dir)
 {
     pid_t pid = start_run(p, io_dir);
-    int status = 0;
-    double seen = 0;
-    std::string journal = p.db + "-journal";
-    if (wait_for_journal(pid, journal, &status)) {
-        seen = now_seconds();
-        while (path_exists(journal))
-            usleep(100);
-        (void)wait_program(pid);
-    }
-    return seen ? now_seconds() - seen : 0;
+    if (wait_for_point(pid, p, false) != point_reached)
+        return 0;
+    double seen = now_seconds();
+    EXPECT_EQ(end_run(pid, end_seconds), 0) << read_file(io_dir + "/log");
+    EXPECT_FALSE(path_exists(p.db + "-journal"));
+    return now_seconds() - seen;
 }
 
-// Runs the trials on `p`, reporting what each found, and returns the sums.
-figures kill_trials(const program &p, const std::string &pristine, long trials, unsigned seed)
+// What a killed run left behind, read before anything opens the file: the
+// facts that decide what the file must hold.
+struct kill_facts {
+    bool hot;      // the journal would be rolled back: no commit yet
+    bool written;  // the statement had written into the database file
+};
+
+// Returns true when the journal at `path` is one SQLite rolls back on the
+// next open: it exists and its first byte is not zero (a journal just
+// created, or one emptied by a commit, holds nothing to undo).
+bool check_hot_journal(const std::string &path)
 {
-    figures f;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int first = fgetc(f);
+    fclose(f);
+    return first != EOF && first != 0;
+}
+
+// Returns the state a kill with `facts` must leave: untouched while the
+// journal can undo the statement or before its first write into the file,
+// renamed once it wrote and committed.
+table_state expect_state(const kill_facts &facts)
+{
+    return facts.hot || !facts.written ? state_untouched : state_renamed;
+}
+
+enum trial_end { trial_killed, trial_ran_out, trial_failed };
+
+// Kills a run of `p` on a fresh copy of `pristine`, `delay` seconds after
+// its journal appears, or at the first moment seen with the database file
+// written while the journal exists when `at_first_write`, and reads what
+// the run left into `facts`. Returns trial_ran_out when the run ended
+// before that moment came, trial_failed after a reported failure.
+trial_end kill_trial(const program &p, const std::string &pristine, const std::string &io_dir,
+                     double delay, bool at_first_write, kill_facts *facts)
+{
+    if (!restore(pristine, p.db)) {
+        ADD_FAILURE() << "cannot copy the database";
+        return trial_failed;
+    }
+    pid_t pid = start_run(p, io_dir);
+    run_point point = wait_for_point(pid, p, at_first_write);
+    if (point == point_timed_out) {
+        kill_run(pid);
+        return trial_failed;
+    }
+    if (point == point_reached) {
+        if (delay > 0)
+            usleep((useconds_t)(delay * 1e6));
+        kill_run(pid);
+    }
+    facts->hot = check_hot_journal(p.db + "-journal");
+    facts->written = check_written(p.db);
+    return point == point_reached ? trial_killed : trial_ran_out;
+}
+
+// Checks the file a kill left as the game would next open it, then that a
+// normal run finishes the fix on it.
+void check_after_kill(const program &p, const std::string &io_dir, const kill_facts &facts)
+{
+    std::string detail;
+    EXPECT_EQ(check_table(p.db, &detail), expect_state(facts))
+        << (facts.hot ? "the journal was hot" : "the journal was not hot")
+        << (facts.written ? ", the file written" : ", the file not yet written") << ": "
+        << detail;
+
+    pid_t pid = start_run(p, io_dir);
+    EXPECT_EQ(end_run(pid, end_seconds), 0) << read_file(io_dir + "/log");
+    EXPECT_EQ(check_table(p.db, &detail), state_renamed) << detail;
+    EXPECT_FALSE(path_exists(p.db + "-journal"));
+}
+
+// Runs the kills on `p`: first one at the first write into the file, then
+// `trials` at random moments between the journal's appearance and the
+// run's end. What each kill left decides
+// what the file must hold; how the kills fell is printed.
+void kill_trials(const program &p, const std::string &pristine, long trials, unsigned seed)
+{
     temp_dir io;
-    EXPECT_TRUE(write_file(io.path + "/answers", answers));
-    EXPECT_TRUE(restore(pristine, p.db));
+    ASSERT_TRUE(write_file(io.path + "/answers", answers));
+    ASSERT_TRUE(restore(pristine, p.db));
     double window = statement_seconds(p, io.path);
     std::string detail;
     EXPECT_EQ(check_table(p.db, &detail), state_renamed) << detail;
-    EXPECT_GT(window, 0) << "the statement left no journal to see";
-    printf("statement runs for %.3f s; kills land up to that long after its journal appears\n",
+    ASSERT_GT(window, 0) << "the statement left no journal to see";
+    printf("the run ends %.3f s after its journal appears; kills land up to that long after\n",
            window);
 
+    // The kill that only the journal can undo: the statement has written
+    // into the file and not committed. A run that commits before the kill
+    // lands does not count; the next one is tried.
+    kill_facts facts = { false, false };
+    long attempts = 0;
+    double deadline = now_seconds() + end_seconds;
+    {
+        SCOPED_TRACE("kill at the first write into the file");
+        bool caught = false;
+        trial_end end = trial_killed;
+        while (!caught && end != trial_failed && now_seconds() < deadline) {
+            attempts++;
+            end = kill_trial(p, pristine, io.path, 0, true, &facts);
+            caught = end == trial_killed && facts.hot && facts.written;
+        }
+        ASSERT_TRUE(caught) << "no kill landed while the file was written and the journal "
+                               "held its old pages, in " << attempts << " runs";
+        check_after_kill(p, io.path, facts);
+    }
+    printf("killed after the first write into the file and before the commit, in %ld run%s\n",
+           attempts, attempts == 1 ? "" : "s");
+
+    // A run that ends before its journal is seen gets no kill; what it left
+    // is checked all the same, and it is counted apart.
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> delay(0, window);
-    std::string journal = p.db + "-journal";
-    for (long t = 0; t < trials; t++) {
+    long inside_written = 0, unwritten = 0, after = 0, ran_out = 0;
+    for (long t = 0; t < trials && !::testing::Test::HasFatalFailure(); t++) {
         SCOPED_TRACE("trial " + std::to_string(t));
-        if (!restore(pristine, p.db)) {
-            ADD_FAILURE() << "cannot copy the database";
+        trial_end end = kill_trial(p, pristine, io.path, delay(gen), false, &facts);
+        if (end == trial_failed)
             break;
-        }
-        double wait = delay(gen);
-        pid_t pid = start_run(p, io.path);
-        int status = 0;
-        bool started = wait_for_journal(pid, journal, &status);
-        if (started) {
-            usleep((useconds_t)(wait * 1e6));
-            kill(-pid, SIGKILL);
-            (void)wait_program(pid);
-        }
-        f.trials++;
-        bool hot = path_exists(journal);
-        table_state state = check_table(p.db, &detail);
-        if (hot)
-            f.inside++;
-        else if (state == state_renamed)
-            f.after++;
+        if (end == trial_ran_out)
+            ran_out++;
+        else if (!facts.written)
+            unwritten++;
+        else if (facts.hot)
+            inside_written++;
         else
-            f.before++;
-        if (state == state_damaged)
-            f.damaged++;
-        if (state == state_partial)
-            f.partial++;
-        EXPECT_TRUE(state == state_untouched || state == state_renamed) << detail;
-        if (hot) {
-            EXPECT_EQ(state, state_untouched) << "an uncommitted run must roll back";
-        }
-
-        // The next normal run finishes the fix on the same file.
-        pid = start_run(p, io.path);
-        EXPECT_EQ(wait_program(pid), 0) << read_file(io.path + "/log");
-        EXPECT_EQ(check_table(p.db, &detail), state_renamed) << detail;
-        EXPECT_FALSE(path_exists(journal));
+            after++;
+        check_after_kill(p, io.path, facts);
     }
-    printf("trials %ld, killed inside the statement %ld, before it %ld, after its commit %ld, "
-           "damaged files %ld, partial updates %ld\n",
-           f.trials, f.inside, f.before, f.after, f.damaged, f.partial);
-    return f;
+    printf("trials %ld: killed before the commit with the file written %ld, before any write "
+           "into the file %ld, after the commit %ld; runs ended before their kill %ld\n",
+           trials, inside_written, unwritten, after, ran_out);
 }
 
 struct big_database {
@@ -233,12 +363,15 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
     game_install game;
     program p = { { HOTFIX_BINARY }, game.prefix.path, game.db };
 
-    // The check tells a half-done rename and a damaged file from the rest.
+    // The check tells a half-done rename and a damaged file from the rest,
+    // and a write into the file shows.
     std::string detail;
     ASSERT_TRUE(restore(pristine.path, game.db));
+    EXPECT_FALSE(check_written(game.db));
     ASSERT_EQ(run_sql(game.db, "UPDATE _QKT_LootTables SET LootTableName = 'loot_raeuber_gross' "
                                "WHERE LootTableName LIKE 'loot_raeuber_gro%' AND id % 2 = 0;"),
               SQLITE_OK);
+    EXPECT_TRUE(check_written(game.db));
     EXPECT_EQ(check_table(game.db, &detail), state_partial) << detail;
     std::string bytes = read_file(game.db);
     bytes.replace(bytes.size() / 2, 4096, 4096, '\x5a');
@@ -248,17 +381,30 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
     unsigned seed = (unsigned)env_number("HOTFIX_KILL_SEED", 20261222);
     long trials = env_number("HOTFIX_KILL_TRIALS", 50);
     printf("native program, seed %u\n", seed);
-    figures f = kill_trials(p, pristine.path, trials, seed);
-    EXPECT_EQ(f.trials, trials);
-    EXPECT_GT(f.inside, 0) << "no kill landed inside the statement";
-    EXPECT_EQ(f.damaged, 0);
-    EXPECT_EQ(f.partial, 0);
+    kill_trials(p, pristine.path, trials, seed);
 }
 
 // Runs a Wine tool (wineboot, reg, wineserver) in `prefix` to its end.
 int wine_tool(const std::string &prefix, const std::vector<std::string> &argv, const std::string &log)
 {
-    return wait_program(start_program(argv, prefix, "/dev/null", log));
+    return end_run(start_program(argv, prefix, "/dev/null", log), end_seconds);
+}
+
+// Returns true when `name` is a program in one of $PATH's folders.
+bool find_on_path(const std::string &name)
+{
+    const char *path = getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t from = 0;
+    for (;;) {
+        size_t colon = folders.find(':', from);
+        std::string folder = folders.substr(from, colon == std::string::npos ? colon : colon - from);
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string::npos)
+            return false;
+        from = colon + 1;
+    }
 }
 
 TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
@@ -266,6 +412,9 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
     std::string exe = WINDOWS_PROGRAM;
     if (!path_exists(exe))
         GTEST_SKIP() << exe << " is not built; its kill trials are skipped";
+    for (const char *tool : { "wine", "wineboot", "wineserver" })
+        if (!find_on_path(tool))
+            GTEST_SKIP() << tool << " is not installed; the Windows program's kill trials are skipped";
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     unsetenv("DISPLAY");
@@ -286,13 +435,10 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
     unsigned seed = (unsigned)env_number("HOTFIX_KILL_SEED", 20261222);
     long trials = env_number("HOTFIX_KILL_WINE_TRIALS", 5);
     printf("Windows program under Wine, seed %u\n", seed);
-    figures f = kill_trials(p, pristine.path, trials, seed);
-    EXPECT_EQ(f.damaged, 0);
-    EXPECT_EQ(f.partial, 0);
-    EXPECT_EQ(f.inside + f.before + f.after, trials);
+    kill_trials(p, pristine.path, trials, seed);
 
     wine_tool(prefix.path, { "wineserver", "-k" }, log);
-    (void)wait_program(server);
+    (void)end_run(server, end_seconds);
 }
 
 }  // namespace

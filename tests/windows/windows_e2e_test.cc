@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 
@@ -28,27 +29,10 @@ using names = std::vector<std::string>;
 using strings = std::vector<std::string>;
 
 // What the program prints, with the line ends the C runtime writes.
-const std::string banner = "Morvanthel 1.11 loot hotfix\r\n\r\n";
-const std::string not_found =
-    "Cannot find your Morvanthel installation. Try running this with the same user "
-    "profile as was used for installing Morvanthel.\r\n";
-const std::string ask_folder = "Is this correct? (y/n) ";
-const std::string ask_backup =
-    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
-    "continue anyway? (y/n) ";
-const std::string refuse_folder =
-    "Okay, aborting. Try running this with the same user profile as was used for "
-    "installing Morvanthel.\r\n";
-const std::string refuse_backup = "Okay, aborting.\r\n";
-const std::string done = "All done.\r\n";
+const dialogue_text say = make_dialogue_text("\r\n");
 // Wine's cmd prints its PAUSE prompt this way, with no line end after the
 // key (Windows' own cmd spaces the dots and ends the line).
 const std::string pause_prompt = "Press any key to continue... ";
-
-std::string found(const std::string &folder)
-{
-    return "Morvanthel found at " + folder + ".\r\n";
-}
 
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz", "loot_raeuber_gr" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross", "loot_raeuber_gr" };
@@ -302,7 +286,7 @@ TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
         set_registry(c.registry);
         std::string db = make_game(c.host_folder);
         run_result r = run_exe("y\ny\n");
-        EXPECT_EQ(r.out, banner + found(c.shown) + ask_folder + ask_backup + done + pause_prompt);
+        EXPECT_EQ(r.out, make_both_questions(say, c.shown) + say.done + pause_prompt);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(db), fixed);
@@ -327,7 +311,7 @@ TEST(WindowsRun, NoInstallationFound)
         SCOPED_TRACE(c.what);
         set_registry(c.registry);
         run_result r = run_exe("y\ny\n");
-        EXPECT_EQ(r.out, banner + not_found);
+        EXPECT_EQ(r.out, say.banner + say.not_found);
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(read_loot_names(db), broken);
@@ -344,13 +328,14 @@ TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
         // Without a trailing backslash the relative path runs into the
         // folder name, and no such file exists.
         { "missing database", "C:\\Games\\Morvanthel", nullptr,
-          "Error 14 while opening the database.\r\n" },
+          make_line(say, "Error 14 while opening the database.") },
         { "another process holds it exclusively", "C:\\Games\\Morvanthel\\", "BEGIN EXCLUSIVE;",
-          "Error 5 while preparing the statement.\r\n" },
+          make_line(say, "Error 5 while preparing the statement.") },
         { "another process is reading", "C:\\Games\\Morvanthel\\",
-          "BEGIN; SELECT count(*) FROM _QKT_LootTables;", "Error 5 while stepping the statement.\r\n" },
+          "BEGIN; SELECT count(*) FROM _QKT_LootTables;",
+          make_line(say, "Error 5 while stepping the statement.") },
         { "another process has begun a change", "C:\\Games\\Morvanthel\\", "BEGIN IMMEDIATE;",
-          "Error 5 while stepping the statement.\r\n" },
+          make_line(say, "Error 5 while stepping the statement.") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,7 +346,7 @@ TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
             std::unique_ptr<held_lock> lock(c.lock_sql ? new held_lock(db, c.lock_sql) : nullptr);
             r = run_exe("y\ny\n");
         }
-        EXPECT_EQ(r.out, banner + found(c.folder) + ask_folder + ask_backup + c.error + pause_prompt);
+        EXPECT_EQ(r.out, make_both_questions(say, c.folder) + c.error + pause_prompt);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(read_loot_names(db), broken);
         EXPECT_FALSE(path_exists(drive_c() + "/Games/Morvanthelexport"));
@@ -442,17 +427,17 @@ TEST(WindowsRun, RefusalsEndWithoutWaiting)
         const char *what;
         std::string input, out;
     } cases[] = {
-        { "no to the folder", "n\ny\n", refuse_folder },
-        { "no to the backup", "Yes\nnein\n", ask_backup + refuse_backup },
-        { "end of input at the first question", "", refuse_folder },
-        { "end of input at the second question", "y\n", ask_backup + refuse_backup },
+        { "no to the folder", "n\ny\n", say.refuse_folder },
+        { "no to the backup", "Yes\nnein\n", say.ask_backup + say.refuse_backup },
+        { "end of input at the first question", "", say.refuse_folder },
+        { "end of input at the second question", "y\n", say.ask_backup + say.refuse_backup },
     };
     set_registry({ { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" } });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::string db = make_game(drive_c() + "/Games/Morvanthel");
         run_result r = run_exe(c.input);
-        EXPECT_EQ(r.out, banner + found("C:\\Games\\Morvanthel\\") + ask_folder + c.out);
+        EXPECT_EQ(r.out, make_first_question(say, "C:\\Games\\Morvanthel\\") + c.out);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(read_loot_names(db), broken);
     }
@@ -469,8 +454,8 @@ TEST(WindowsRun, PauseWaitsForOneKey)
     close(answers[0]);
     ASSERT_EQ(write(answers[1], "y\ny\n", 4), 4);
 
-    const std::string waiting = banner + found("C:\\Games\\Morvanthel\\") + ask_folder +
-                                ask_backup + done + pause_prompt;
+    const std::string waiting =
+        make_both_questions(say, "C:\\Games\\Morvanthel\\") + say.done + pause_prompt;
     for (int tick = 0; tick < 1200 && read_file(io.path + "/out") != waiting; tick++)
         usleep(50000);
     EXPECT_EQ(read_file(io.path + "/out"), waiting);

@@ -367,13 +367,20 @@ TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
 
 TEST(PrefixSearch, WithoutHomeNothingIsSearched)
 {
-    prefix_home h;
-    add_game(h, steam + "1/pfx", "C:\\Steam", 1000);
-    unsetenv("HOME");
-    located r = locate();
-    EXPECT_EQ(r.folder, "<none>");
-    EXPECT_EQ(r.out, not_found + looked_in(0));
-    EXPECT_EQ(r.prefix, "<none>");
+    for (bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "HOME empty" : "HOME unset");
+        prefix_home h;
+        add_game(h, steam + "1/pfx", "C:\\Steam", 1000);
+        if (empty)
+            setenv("HOME", "", 1);
+        else
+            unsetenv("HOME");
+        located r = locate();
+        EXPECT_EQ(r.folder, "<none>");
+        EXPECT_EQ(r.out, not_found + "HOME is not set, so no Wine prefix was looked in; set "
+                                     "WINEPREFIX to the game's prefix.\n");
+        EXPECT_EQ(r.prefix, "<none>");
+    }
 }
 
 // Broken files and links in every kind of place, before the one prefix

@@ -1,0 +1,273 @@
+"""The prefix search benchmark: the native tool searching a home of 80 Wine
+prefixes, none of which holds the game, against one grep pass over the
+same registry files.
+
+Each prefix has the user.reg Wine wrote and a system.reg grown from Wine's
+own to between 3 and 30 MB (bench/grow_registry.py, with the game's key
+taken out again). The prefixes sit where Steam, Heroic, Lutris, Bottles
+and winetricks keep them. The same files are laid out in homes of 10, 40
+and 80 prefixes to show how memory follows the number of prefixes.
+Writes the "Prefix search" section of docs/performance.md (after
+bench/bench.py, which writes the rest) and build/bench/search.json."""
+
+import argparse
+import datetime
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+import bench
+import grow_registry
+
+WORK = os.path.join(bench.WORK, "search")
+TOOL = bench.TOOL
+REPORT = bench.REPORT
+SECTION = "## Prefix search"
+
+# Bump when the stored registry files are made differently.
+STORE_VERSION = 1
+
+NOT_FOUND = ("Cannot find your Morvanthel installation. Try running this with the same "
+             "user profile as was used for installing Morvanthel.")
+
+
+def base_prefix():
+    """The prefix wineboot made, shared with bench.py's lookup."""
+    base = os.path.join(bench.WORK, "wine-base-v%d" % bench.PREFIX_VERSION)
+    if not os.path.exists(os.path.join(base, ".made")):
+        shutil.rmtree(base, ignore_errors=True)
+        os.makedirs(bench.WORK, exist_ok=True)
+        bench.log("making a Wine prefix with wineboot ...")
+        env = bench.wine_env(base)
+        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        subprocess.run(["wineserver", "-w"], env=env, check=True)
+        open(os.path.join(base, ".made"), "w").close()
+    return base
+
+
+def store(count, seed):
+    """Registry files for `count` prefixes in build/bench/search/store-*/NN/,
+    made once. Sizes run from 3 to 30 MB, spread so that the first 10 and
+    the first 40 prefixes hold small and large files alike."""
+    folder = os.path.join(WORK, "store-n%d-s%d-v%d" % (count, seed, STORE_VERSION))
+    if os.path.exists(os.path.join(folder, ".made")):
+        return folder
+    base = base_prefix()
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for i in range(count):
+        rank = (i * 23) % count
+        size = 3_000_000 + (27_000_000 * rank) // max(1, count - 1)
+        one = os.path.join(folder, "%02d" % i)
+        os.makedirs(one)
+        shutil.copyfile(os.path.join(base, "user.reg"), os.path.join(one, "user.reg"))
+        system = os.path.join(one, "system.reg")
+        offset, _ = grow_registry.grow(os.path.join(base, "system.reg"), system, size, seed + i)
+        # The grown file has the game's key: take that block out again.
+        with open(system, "rb") as f:
+            data = f.read()
+        end = data.index(b"\n\n", offset) + 2
+        with open(system, "wb") as f:
+            f.write(data[:offset] + data[end:])
+        bench.log("  prefix %d of %d: system.reg %.1f MB" % (i + 1, count, (len(data) - end + offset) / 1e6))
+    open(os.path.join(folder, ".made"), "w").close()
+    return folder
+
+
+# Where prefix i of a home goes: Steam libraries first, then the other
+# launchers; ~/.wine is the first of all.
+def place(i, home):
+    if i == 0:
+        return os.path.join(home, ".wine")
+    kinds = [
+        lambda n: os.path.join(home, ".local/share/Steam/steamapps/compatdata/%d/pfx" % (1000 + n)),
+        lambda n: os.path.join(home, "Library/steamapps/compatdata/%d/pfx" % (2000 + n)),
+        lambda n: os.path.join(home, "Games/Heroic/Prefixes/game%d" % n),
+        lambda n: os.path.join(home, "Games/lutris%d" % n),
+        lambda n: os.path.join(home, ".local/share/bottles/bottles/bottle%d" % n),
+        lambda n: os.path.join(home, ".local/share/wineprefixes/tricks%d" % n),
+    ]
+    return kinds[i % len(kinds)](i)
+
+
+def make_home(stored, count):
+    """A home of the first `count` stored prefixes, their registry files
+    hard links to the stored ones. Returns the home and the files."""
+    home = os.path.join(WORK, "home-%d" % count)
+    shutil.rmtree(home, ignore_errors=True)
+    steam = os.path.join(home, ".local/share/Steam/steamapps")
+    os.makedirs(steam)
+    with open(os.path.join(steam, "libraryfolders.vdf"), "w") as f:
+        f.write('"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"%s/.local/share/Steam"\n\t}\n'
+                '\t"1"\n\t{\n\t\t"path"\t\t"%s/Library"\n\t}\n}\n' % (home, home))
+    files = []
+    for i in range(count):
+        prefix = place(i, home)
+        os.makedirs(os.path.join(prefix, "drive_c"))
+        for name in ("user.reg", "system.reg"):
+            os.link(os.path.join(stored, "%02d" % i, name), os.path.join(prefix, name))
+            files.append(os.path.join(prefix, name))
+    return home, files
+
+
+def search_env(home):
+    env = dict(os.environ, HOME=home)
+    for name in ("WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME"):
+        env.pop(name, None)
+    return env
+
+
+def check_tool(r, count):
+    want = ("Looked in %d Wine prefixes" % count).encode()
+    if r[-2] != 255 or NOT_FOUND.encode() not in r[-1] or want not in r[-1]:
+        raise SystemExit("the search did not look in %d prefixes:\n%s" % (count, r[-1].decode()))
+
+
+def check_grep(r):
+    if r[-2] != 1 or r[-1]:
+        raise SystemExit("grep found the game in a prefix")
+
+
+def bench_home(stored, count, pairs, profile):
+    home, files = make_home(stored, count)
+    env = search_env(home)
+    grep_cmd = ["grep", "-F", "-l", "-i", "Morvanthel"] + files
+    result = {"prefixes": count, "files": len(files),
+              "bytes": sum(os.path.getsize(f) for f in files), "pairs": []}
+    for i in range(pairs + 1):
+        a = bench.run_timed([TOOL], env=env)
+        check_tool(a, count)
+        b = bench.run_timed(grep_cmd, env=env)
+        check_grep(b)
+        if i > 0:  # the first pair brings the files into the page cache
+            result["pairs"].append({"tool_s": a[0], "shell_s": b[0],
+                                    "tool_cpu_s": a[1], "shell_cpu_s": b[1],
+                                    "tool_rss_kib": a[2], "shell_rss_kib": b[2]})
+    if profile:
+        a = bench.run_callgrind([TOOL], "search-tool-%d" % count, env=env)
+        check_tool(a, count)
+        b = bench.run_callgrind(grep_cmd, "search-grep-%d" % count, env=env)
+        check_grep(b)
+        result["ir_tool"], result["ir_shell"] = a[0], b[0]
+    else:
+        result["ir_tool"] = result["ir_shell"] = 1
+    return bench.summarise(result)
+
+
+def section(homes, args):
+    last = homes[-1]
+    rss = [h["tool_rss"] for h in homes]
+    flat = max(rss) - min(rss) <= 512
+    time_ok = last["wall_ratio"] <= 2.0 and last["ir_ratio"] <= 2.0
+    ok = lambda c: "met" if c else "**not met**"
+    L = [SECTION, ""]
+    L.append("A home of %d Wine prefixes where Steam (two libraries named by "
+             "`libraryfolders.vdf`), Heroic, Lutris, Bottles and winetricks keep them, "
+             "`~/.wine` first; none holds the game, so the tool asks every one and ends "
+             "with the not-found message and the count. Each prefix has the `user.reg` "
+             "`wineboot -i` wrote and a `system.reg` grown from Wine's own "
+             "(`bench/grow_registry.py`, the game's key taken out) to between 3 and 30 MB: "
+             "%d files, %.0f MB in all. Tool: `HOME` set to that home, no `WINEPREFIX`, "
+             "nothing piped in. Other: `grep -F -l -i Morvanthel` over the same %d files "
+             "in one process, the cost of reading each of them once. %d timed pairs, "
+             "alternating, after one warm-up pair (the files stay in the page cache); "
+             "wall times are medians, instructions from one callgrind run per side. The "
+             "homes of 10 and 40 prefixes hold the first of the same files (small and "
+             "large alike) and show how peak memory follows the number of prefixes."
+             % (last["prefixes"], last["files"], last["bytes"] / 1e6, last["files"],
+                args.pairs))
+    L.append("")
+    L.append("| prefixes | registry MB | tool ms | grep ms | wall ratio | tool CPU ms "
+             "| grep CPU ms | tool instructions | grep instructions | instr. ratio "
+             "| tool peak RSS MiB | grep peak RSS MiB |")
+    L.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for h in homes:
+        profiled = h is last
+        L.append("| {} | {:.0f} | {:.1f} | {:.1f} | {:.3f} | {:.1f} | {:.1f} | {} | {} | {} | {} | {} |".format(
+            h["prefixes"], h["bytes"] / 1e6, h["tool_ms"], h["shell_ms"], h["wall_ratio"],
+            h["tool_cpu_ms"], h["shell_cpu_ms"],
+            "{:,}".format(h["ir_tool"]) if profiled else "–",
+            "{:,}".format(h["ir_shell"]) if profiled else "–",
+            "%.3f" % h["ir_ratio"] if profiled else "–",
+            bench.mib(h["tool_rss"]), bench.mib(h["shell_rss"])))
+    L.append("")
+    L.append("| goal | result |")
+    L.append("|---|---|")
+    L.append("| search of %d prefixes: at most 2 times one grep pass over their registry "
+             "files (instructions and wall) | %s |" % (last["prefixes"], ok(time_ok)))
+    L.append("| search: tool's peak RSS flat in the number of prefixes (all within 512 KiB) "
+             "| %s |" % ok(flat))
+    L.append("")
+    L.append("- Each prefix costs one pass over `user.reg` (the user key is not there) "
+             "and one over `system.reg`; a pass reads the file in 128 KiB chunks into one "
+             "buffer and looks closely only at key lines, most of which differ from the "
+             "wanted key within their first bytes; `system.reg` is not opened when "
+             "`user.reg` gives the folder. grep looks for the word through the whole of "
+             "every file, ignoring case.")
+    L.append("- Memory: a pass keeps one buffer of the file and the wanted key's lines, "
+             "freed before the next file, and the list of prefixes holds only their "
+             "paths, so eight times the prefixes take no more memory; grep's figure is "
+             "its own buffer.")
+    L.append("- Run by `bench/run.sh` after the rest (or alone: `python3 bench/search.py`, "
+             "`--help` for the options); %s. Registry files are made once and kept in "
+             "`build/bench/search/`; figures also in `build/bench/search.json`."
+             % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"))
+    L.append("")
+    return L, time_ok and flat
+
+
+def write_section(lines):
+    """Puts the section into docs/performance.md in place of its old text,
+    or before the goals of bench.py when it has none yet."""
+    text = open(REPORT).read() if os.path.exists(REPORT) else "# Performance\n"
+    block = "\n".join(lines) + "\n"
+    start = text.find(SECTION + "\n")
+    if start >= 0:
+        end = text.find("\n## ", start + len(SECTION))
+        text = text[:start] + block + (text[end + 1:] if end >= 0 else "")
+    else:
+        at = text.find("\n## Goals\n")
+        if at >= 0:
+            text = text[:at + 1] + block + "\n" + text[at + 1:]
+        else:
+            text = text.rstrip("\n") + "\n\n" + block
+    with open(REPORT, "w") as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--prefixes", default="10,40,80",
+                    help="sizes of the homes, comma-separated; the last is profiled "
+                         "(default %(default)s)")
+    ap.add_argument("--pairs", type=int, default=7, help="timed pairs per home (default 7)")
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    counts = [int(x) for x in args.prefixes.split(",")]
+    os.makedirs(WORK, exist_ok=True)
+    if not os.path.exists(TOOL):
+        raise SystemExit("build the native program first: " + TOOL)
+    bench.log("prefix search: registry files for %d prefixes ..." % max(counts))
+    stored = store(max(counts), args.seed)
+    homes = []
+    for n in counts:
+        bench.log("prefix search, %d prefixes ..." % n)
+        h = bench_home(stored, n, args.pairs, n == counts[-1])
+        bench.log("  wall ratio %.3f, tool peak RSS %s MiB" % (h["wall_ratio"], bench.mib(h["tool_rss"])))
+        homes.append(h)
+    with open(os.path.join(bench.WORK, "search.json"), "w") as f:
+        json.dump(homes, f, indent=1)
+    lines, met = section(homes, args)
+    write_section(lines)
+    print("\n".join(lines))
+    if not met:
+        bench.log("the prefix search missed a goal: see " + REPORT)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,307 @@
+// The built program searching the prefixes of a fixture home: whole
+// transcripts, exit statuses, and which prefix's database it changed. One
+// home holds a prefix that Wine made, and one run is by an ordinary user
+// who may not read parts of the home.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/dialogue_text.h"
+#include "support/loot_db.h"
+#include "support/prefix_home.h"
+#include "support/tool_run.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+const dialogue_text say = make_dialogue_text("\n");
+// The update's success and the final wait after it.
+const std::string done = say.done + posix_pause_line;
+const std::string game = "C:\\Games\\Morvanthel";
+const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
+// The game's folder found, and the first question.
+const std::string asked_folder = make_found_line(say, game + "\\") + say.ask_folder;
+
+const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
+const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
+
+// The line that names the prefix the search chose, by its real path.
+std::string found_in(const std::string &prefix)
+{
+    char buf[PATH_MAX];
+    return "Found in the Wine prefix " + std::string(realpath(prefix.c_str(), buf) ? buf : "?") +
+           "\n";
+}
+
+// Where the game's database of a fixture prefix is on the host.
+std::string database(const std::string &prefix)
+{
+    return prefix + "/drive_c/Games/Morvanthel/export/db/static.db4";
+}
+
+// A prefix holding the game at C:\Games\Morvanthel with a database that
+// needs the fix, its registry files changed at `changed`.
+std::string add_game(const prefix_home &h, const std::string &path, time_t changed)
+{
+    std::string prefix = h.add_prefix(path, game_user_reg(game), "", changed);
+    create_loot_db(database(prefix), broken);
+    return prefix;
+}
+
+// Runs the program in the fixture home, with WINEPREFIX as the test's
+// process has it.
+tool_run run_home(const std::string &input, const std::string &program = HOTFIX_BINARY,
+                  bool unprivileged = false)
+{
+    tool_options options;
+    options.input = input;
+    options.unprivileged = unprivileged;
+    return run_tool(options, program);
+}
+
+// The search chooses the newest of the prefixes that hold the game and
+// changes that one's database alone.
+TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
+{
+    const struct {
+        const char *what;
+        time_t steam, heroic, bottles;
+        int chosen;  // 0 Steam, 1 Heroic, 2 Bottles
+    } cases[] = {
+        { "Steam newest", 3000, 2000, 1000, 0 },
+        { "Heroic newest", 2000, 3000, 1000, 1 },
+        { "Bottles newest", 1000, 2000, 3000, 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        h.add_prefix("~/.wine", other_reg(), other_reg());
+        std::string prefixes[3] = {
+            add_game(h, steam + "1091500/pfx", c.steam),
+            add_game(h, "~/Games/Heroic/Prefixes/Morvanthel", c.heroic),
+            add_game(h, "~/.local/share/bottles/bottles/Morvanthel", c.bottles),
+        };
+        tool_run r = run_home("y\ny\n\n");
+        EXPECT_EQ(r.out, say.banner + found_in(prefixes[c.chosen]) +
+                             "2 other Wine prefixes hold Morvanthel too; to fix another, set "
+                             "WINEPREFIX to it.\n" +
+                             asked_folder + say.ask_backup + done);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(read_loot_names(database(prefixes[i])), i == c.chosen ? fixed : broken)
+                << prefixes[i];
+    }
+}
+
+TEST(PrefixSearchRun, RefusalAfterTheSearch)
+{
+    prefix_home h;
+    std::string a = add_game(h, steam + "1/pfx", 2000);
+    std::string b = add_game(h, "~/.cxoffice/Morvanthel", 1000);
+    tool_run r = run_home("n\n");
+    EXPECT_EQ(r.out, say.banner + found_in(a) +
+                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
+                         "WINEPREFIX to it.\n" +
+                         asked_folder + say.refuse_folder);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_loot_names(database(a)), broken);
+    EXPECT_EQ(read_loot_names(database(b)), broken);
+}
+
+TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
+{
+    prefix_home h;
+    h.add_prefix(steam + "1/pfx", other_reg(), other_reg());
+    std::string a = add_game(h, "~/.local/share/wineprefixes/morvanthel", 1000);
+    tool_run r = run_home("y\ny\n\n");
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.ask_backup + done);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(database(a)), fixed);
+}
+
+// WINEPREFIX and ~/.wine come before any search: the dialogue is the
+// usual one and only their database changes.
+TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
+{
+    const struct {
+        const char *what;
+        bool named, named_has_game, home_wine_has_game;
+        std::string out;
+        int fixed_one;  // 0 the named prefix, 1 ~/.wine, -1 none
+    } cases[] = {
+        { "WINEPREFIX with the game", true, true, true,
+          say.banner + asked_folder + say.ask_backup + done, 0 },
+        { "WINEPREFIX without the game: no search", true, false, true,
+          say.banner + say.not_found, -1 },
+        { "~/.wine with the game, older than the others", false, false, true,
+          say.banner + asked_folder + say.ask_backup + done, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string named = c.named_has_game ? add_game(h, "named", 1000)
+                                             : h.add_prefix("named", other_reg(), other_reg());
+        std::string home_wine = c.home_wine_has_game ? add_game(h, "~/.wine", 1000)
+                                                     : h.add_prefix("~/.wine", other_reg());
+        std::string newer = add_game(h, steam + "1/pfx", 5000);
+        if (c.named)
+            setenv("WINEPREFIX", named.c_str(), 1);
+        tool_run r = run_home("y\ny\n\n");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.fixed_one < 0 ? 255 : 0);
+        if (c.named_has_game) {
+            EXPECT_EQ(read_loot_names(database(named)), c.fixed_one == 0 ? fixed : broken);
+        }
+        if (c.home_wine_has_game) {
+            EXPECT_EQ(read_loot_names(database(home_wine)), c.fixed_one == 1 ? fixed : broken);
+        }
+        EXPECT_EQ(read_loot_names(database(newer)), broken);
+    }
+}
+
+TEST(PrefixSearchRun, EmptyWineprefixSearches)
+{
+    prefix_home h;
+    std::string a = add_game(h, steam + "1/pfx", 1000);
+    setenv("WINEPREFIX", "", 1);
+    tool_run r = run_home("n\n");
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.refuse_folder);
+}
+
+TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
+{
+    const struct {
+        int prefixes;
+        std::string line;
+    } cases[] = {
+        { 0, "Looked in 0 Wine prefixes; if the game is in another one, set WINEPREFIX to it.\n" },
+        { 1, "Looked in 1 Wine prefix; if the game is in another one, set WINEPREFIX to it.\n" },
+        { 3, "Looked in 3 Wine prefixes; if the game is in another one, set WINEPREFIX to it.\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefixes);
+        prefix_home h;
+        for (int i = 0; i < c.prefixes; i++)
+            h.add_prefix(i == 0 ? "~/.wine" : steam + std::to_string(i) + "/pfx", other_reg(),
+                         other_reg());
+        tool_run r = run_home("y\ny\n\n");
+        EXPECT_EQ(r.out, say.banner + say.not_found + c.line);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+    }
+}
+
+TEST(PrefixSearchRun, WithoutHome)
+{
+    prefix_home h;
+    add_game(h, steam + "1/pfx", 1000);
+    unsetenv("HOME");
+    tool_run r = run_home("y\ny\n\n");
+    EXPECT_EQ(r.out, say.banner + say.not_found +
+                         "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to "
+                         "the game's prefix.\n");
+    EXPECT_EQ(r.status, 255);
+}
+
+// The registry files of the 64-bit prefix make-wine-prefix.sh had Wine
+// write, as a Proton prefix in a Steam library: the game's entry is found
+// in the machine hive's 32-bit view, and the database mapped through this
+// prefix's drive C:.
+TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
+{
+    const std::string made = std::string(WINE_FIXTURE_DIR) + "/win64";
+    prefix_home h;
+    h.write("~/.steam/steam/steamapps/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sdcard") +
+                "\"\n\t}\n}\n");
+    std::string pfx = h.add_prefix("sdcard/steamapps/compatdata/1091500/pfx", "");
+    for (const char *file : { "/user.reg", "/system.reg", "/userdef.reg" })
+        std::filesystem::copy_file(made + file, pfx + file);
+    create_loot_db(database(pfx), broken);
+    std::string older = add_game(h, steam + "2/pfx", 1000);
+    tool_run r = run_home("y\ny\n\n");
+    EXPECT_EQ(r.out, say.banner + found_in(pfx) +
+                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
+                         "WINEPREFIX to it.\n" +
+                         asked_folder + say.ask_backup + done);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(database(pfx)), fixed);
+    EXPECT_EQ(read_loot_names(database(older)), broken);
+}
+
+// Copies the program where uid 65534 may run it; returns the copy's path.
+std::string copy_program_for_anyone(const std::string &folder)
+{
+    std::string copy = folder + "/morvanthel-hotfix";
+    std::error_code error;
+    if (!std::filesystem::copy_file(HOTFIX_BINARY, copy, error) || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    open_up(folder, copy);
+    return copy;
+}
+
+// Lets anyone read everything below `top` (links are left as they are).
+void open_tree(const std::string &top)
+{
+    chmod(top.c_str(), 0755);
+    for (const auto &e : std::filesystem::recursive_directory_iterator(top)) {
+        if (e.is_symlink())
+            continue;
+        chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+    }
+}
+
+// Broken and unreadable things in the places looked at before the one
+// prefix holding the game (CrossOver's, the last place), for a user who
+// may not read some of them: none stops the search, none prints a word.
+TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as uid 65534";
+    temp_dir bin;
+    std::string program = copy_program_for_anyone(bin.path);
+    ASSERT_NE(program, "");
+    prefix_home h;
+    h.write("~/.steam/root/steamapps/libraryfolders.vdf", std::string("\"libraryfolders\"\n{\x01\xff{{\n") +
+                                                              std::string(10000, '"') + "\n");
+    h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\"0\"\n{\n\"path\" \"/nonexistent/library\"\n}\n}\n");
+    h.folder(steam + "10");  // compatdata without pfx
+    h.link(steam + "11", "nowhere");
+    h.link(steam + "12", "13");
+    h.link(steam + "13", "12");
+    std::string user = game_user_reg(game);
+    h.write(steam + "14/pfx/user.reg", user.substr(0, user.size() / 2));  // half written
+    std::string locked = h.add_prefix(steam + "15/pfx", game_user_reg("C:\\Locked"), "", 9000);
+    h.add_prefix("~/Games/Heroic/Prefixes/shut", game_user_reg("C:\\Shut"), "", 9000);
+    h.write("~/.config/heroic/GamesConfig/a.json", "{\"winePrefix\": \"" + h.at("hidden") + "\"}\n");
+    h.add_prefix("hidden", game_user_reg("C:\\Hidden"), "", 9000);
+    h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/lutris\n");
+    h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: ~/bottle\n");
+    std::string chosen = add_game(h, "~/.cxoffice/Morvanthel", 1000);
+    open_tree(h.top.path);
+    chmod(database(chosen).c_str(), 0666);
+    chmod((chosen + "/drive_c/Games/Morvanthel/export/db").c_str(), 0777);
+    // Not for uid 65534 to read: a prefix's user.reg, a launcher folder,
+    // a file and a prefix that a launcher file names.
+    chmod((locked + "/user.reg").c_str(), 0600);
+    chmod(h.at("~/Games/Heroic/Prefixes").c_str(), 0700);
+    chmod(h.at("~/.config/lutris/games/a.yml").c_str(), 0600);
+    chmod(h.at("hidden").c_str(), 0700);
+    chmod(h.at("~/.local/share/bottles/bottles/B").c_str(), 0311);  // entered, not listed
+    tool_run r = run_home("y\ny\n\n", program, true);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, say.banner + found_in(chosen) + asked_folder + say.ask_backup + done);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_loot_names(database(chosen)), fixed);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// What the program prints in its dialogue, for whole-transcript checks of
+// both builds: the texts are the same, only the line end differs ("\n"
+// from the Linux build, "\r\n" from the Windows C runtime).
+#ifndef HOTFIX_TESTS_SUPPORT_DIALOGUE_TEXT_H
+#define HOTFIX_TESTS_SUPPORT_DIALOGUE_TEXT_H
+
+#include <string>
+
+struct dialogue_text {
+    std::string eol;            // the line end of every line below
+    std::string banner;         // the title line and the empty line after it
+    std::string not_found;      // no installation named in the registry
+    std::string ask_folder;     // the first question, left open for the answer
+    std::string ask_backup;     // the second question, left open for the answer
+    std::string refuse_folder;  // after anything but yes to the first question
+    std::string refuse_backup;  // after anything but yes to the second question
+    std::string done;           // after the update succeeded
+};
+
+// The Linux build's own prompt of the final wait, line end included (the
+// key's echo is off, so the program ends the line itself). The Windows
+// build leaves the wait to cmd's PAUSE, whose prompt its tests hold.
+extern const char posix_pause_line[];
+
+// Returns the dialogue's texts with `eol` ending each line.
+dialogue_text make_dialogue_text(const std::string &eol);
+
+// Returns the line naming the folder the program found, as `text` ends it.
+std::string make_found_line(const dialogue_text &text, const std::string &folder);
+
+// Returns `message` on a line of its own, e.g. an error after the second
+// question.
+std::string make_line(const dialogue_text &text, const std::string &message);
+
+// Returns the transcript up to the answer to the first question, with
+// `folder` found: the banner, the found line and the question.
+std::string make_first_question(const dialogue_text &text, const std::string &folder);
+
+// Returns the transcript up to the answer to the second question.
+std::string make_both_questions(const dialogue_text &text, const std::string &folder);
+
+#endif

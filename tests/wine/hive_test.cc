@@ -1,0 +1,604 @@
+// Tests of the pass over one hive file: hand-written files in a temporary
+// folder that reach the corners of the format, each read with buffers of
+// many sizes so that the buffer's edges fall anywhere in it; the caller's
+// capacity; and a file rewritten in place while it is read.
+#include "wine/hive.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+// Steps of the stepwise read (0: the ordinary read), small ones so that
+// each line of a small file is split at every place by one of them.
+const size_t steps[] = {0, 1, 2, 3, 4, 5, 7, 8, 11, 16, 31, 64, 100, 4093};
+
+// What one lookup gave.
+struct lookup {
+    bool found;
+    unsigned long type;
+    std::string bytes;
+};
+
+// Reads key `path` of `file` with the given step (0: the ordinary read).
+int read_key(const std::string &file, const char *path, size_t step, bool wow64_view,
+             hive_key *key)
+{
+    return step ? read_hive_key_stepwise(file.c_str(), path, wow64_view, step, key)
+                : read_hive_key(file.c_str(), path, wow64_view, key);
+}
+
+// Reads key `path` of `file` with the given step and asks for value `name`:
+// first its size, then its bytes into a buffer of exactly that size.
+lookup look_up(const std::string &file, const char *path, const char *name, size_t step,
+               bool wow64_view = true)
+{
+    lookup r = {false, 0, ""};
+    hive_key key;
+    int rc = read_key(file, path, step, wow64_view, &key);
+    EXPECT_NE(hive_no_memory, rc);
+    if (rc != hive_ok)
+        return r;
+    size_t size = 0;
+    if (read_hive_value(&key, name, &r.type, nullptr, 0, &size) == hive_ok) {
+        std::string buf(size + 1, '\x5a');
+        unsigned long type = 0;
+        size_t got = 0;
+        EXPECT_EQ(hive_ok,
+                  read_hive_value(&key, name, &type, (unsigned char *)&buf[0], size, &got));
+        EXPECT_EQ(size, got);
+        EXPECT_EQ(r.type, type);
+        EXPECT_EQ('\x5a', buf[size]) << "wrote past the capacity";
+        r.found = true;
+        r.bytes.assign(buf, 0, size);
+    }
+    free_hive_key(&key);
+    return r;
+}
+
+std::string bytes(const char *s, size_t n)
+{
+    return std::string(s, n);
+}
+#define B(s) bytes(s, sizeof(s) - 1)
+
+#define HEAD "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
+#define KEY "[Software\\\\VXN] 1700000000\n#time=1d9\n"
+
+struct text_case {
+    const char *label;
+    const char *file;  // the hive, read with the 32-bit view
+    const char *path;
+    const char *name;
+    bool found;  // whether the value is there
+    uint32_t type;
+    std::string bytes;
+};
+
+const char vxn[] = "Software\\VXN";
+
+const text_case text_cases[] = {
+    // Escapes in strings.
+    {"quote backslash brackets", HEAD KEY R"("v"="\\ \" \[ \]")" "\n", vxn, "v", true, 1, B("\\ \" [ ]\0")},
+    {"C escapes", HEAD KEY R"("v"="\a\b\t\n\v\f\r\e")" "\n", vxn, "v", true, 1,
+     B("\a\b\t\n\v\f\r\x1b\0")},
+    {"other escapes stand for themselves", HEAD KEY R"("v"="\q\%\ \'")" "\n", vxn, "v", true, 1,
+     B("q% '\0")},
+    {"escaped non-ASCII", HEAD KEY "\"v\"=\"\\\xc3\xa4\"\n", vxn, "v", true, 1, B("\xc3\xa4\0")},
+    {"octal", HEAD KEY R"("v"="\101\60\0end\1012\1234\8")" "\n", vxn, "v", true, 1,
+     B("A0\0endA2S48\0")},
+    {"hex escapes", HEAD KEY R"("v"="\x41\x4a\x4142\x41424\xg\x00e9t")" "\n", vxn, "v", true, 1,
+     B("AJ\xe4\x85\x82\xe4\x85\x82"
+       "4xg\xc3\xa9t\0")},
+    {"surrogate pair", HEAD KEY R"("v"="\xd83d\xde00!")" "\n", vxn, "v", true, 1,
+     B("\xf0\x9f\x98\x80!\0")},
+    {"unpaired surrogates", HEAD KEY R"("v"="\xd83dA\xde00\xd83d\xd83d\xde00\xd800")" "\n", vxn, "v",
+     true, 1,
+     B("\xef\xbf\xbd"
+       "A\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80\xef\xbf\xbd\0")},
+    {"UTF-8 text", HEAD KEY "\"v\"=\"Morv\xc3\xa4nthel \xf0\x9f\x98\x80\"\n", vxn, "v", true, 1,
+     B("Morv\xc3\xa4nthel \xf0\x9f\x98\x80\0")},
+    {"bad UTF-8", HEAD KEY "\"v\"=\"a\xff\xc3(\"\n", vxn, "v", true, 1,
+     B("a\xef\xbf\xbd\xef\xbf\xbd(\0")},
+    {"escapes in names", HEAD KEY R"("a\"b\\c\x41"="1")" "\n", vxn, "a\"b\\cA", true, 1, B("1\0")},
+    {"str: tag", HEAD KEY R"("v"=str:"x")" "\n", vxn, "v", true, 1, B("x\0")},
+    {"empty string", HEAD KEY R"("v"="")" "\n", vxn, "v", true, 1, B("\0")},
+    {"text after the closing quote", HEAD KEY R"("v"="x" junk)" "\n", vxn, "v", true, 1, B("x\0")},
+
+    // hex(1): text kept as stored, UTF-16LE.
+    {"hex(1) empty", HEAD KEY "\"v\"=hex(1):\n", vxn, "v", true, 1, ""},
+    {"hex(1) unterminated", HEAD KEY "\"v\"=hex(1):41,00,42,00\n", vxn, "v", true, 1, "AB"},
+    {"hex(1) terminated", HEAD KEY "\"v\"=hex(1):41,00,42,00,00,00\n", vxn, "v", true, 1, B("AB\0")},
+    {"hex(1) odd length", HEAD KEY "\"v\"=hex(1):41,00,42\n", vxn, "v", true, 1, "A"},
+    {"hex(1) one byte", HEAD KEY "\"v\"=hex(1):41\n", vxn, "v", true, 1, ""},
+    {"hex(1) non-ASCII", HEAD KEY "\"v\"=hex(1):e4,00,3d,d8,00,de\n", vxn, "v", true, 1,
+     B("\xc3\xa4\xf0\x9f\x98\x80")},
+    {"hex(1) unpaired surrogate", HEAD KEY "\"v\"=hex(1):3d,d8,41,00,3d,d8\n", vxn, "v", true, 1,
+     B("\xef\xbf\xbd"
+       "A\xef\xbf\xbd")},
+    {"hex(1) on several lines", HEAD KEY "\"v\"=hex(1):41,00,\\\n  42,00\n", vxn, "v", true, 1,
+     "AB"},
+
+    // Other types keep their own number.
+    {"str(2)", HEAD KEY R"("v"=str(2):"%x%")" "\n", vxn, "v", true, 2, B("%x%\0")},
+    {"str(7)", HEAD KEY R"("v"=str(7):"a\0b\0")" "\n", vxn, "v", true, 7, B("a\0b\0\0")},
+    {"hex(2)", HEAD KEY "\"v\"=hex(2):41,00\n", vxn, "v", true, 2, "A"},
+    {"hex", HEAD KEY "\"v\"=hex:00,ff,10\n", vxn, "v", true, 3, B("\x00\xff\x10")},
+    {"hex with blanks and short bytes", HEAD KEY "\"v\"=hex:01 , 2,003 \n", vxn, "v", true, 3,
+     B("\x01\x02\x03")},
+    {"hex empty", HEAD KEY "\"v\"=hex:\n", vxn, "v", true, 3, ""},
+    {"hex(b)", HEAD KEY "\"v\"=hex(b):01,02,03,04,05,06,07,08\n", vxn, "v", true, 11,
+     B("\x01\x02\x03\x04\x05\x06\x07\x08")},
+    {"hex(100)", HEAD KEY "\"v\"=hex(100):01\n", vxn, "v", true, 256, "\x01"},
+    {"hex(0)", HEAD KEY "\"v\"=hex(0):\n", vxn, "v", true, 0, ""},
+    {"dword", HEAD KEY "\"v\"=dword:0000002a\n", vxn, "v", true, 4, B("\x2a\0\0\0")},
+
+    // Hex data wrapped over lines.
+    {"continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04,\\\n  05\n\"w\"=dword:00000001\n", vxn,
+     "v", true, 3, B("\x01\x02\x03\x04\x05")},
+    {"value after continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04\n\"w\"=\"x\"\n", vxn, "w",
+     true, 1, B("x\0")},
+    {"continued hex with CRLF", HEAD KEY "\"v\"=hex:01,\\\r\n  02\r\n", vxn, "v", true, 3,
+     B("\x01\x02")},
+    {"continuation swallows a key line",
+     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1, B("x\0")},
+    {"swallowed key line is no key",
+     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", false, 0,
+     ""},
+    {"failed continuation is no value",
+     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "v", false, 0, ""},
+    {"continuation at the end of the file", HEAD KEY "\"v\"=hex:01,\\\n", vxn, "v", false, 0, ""},
+    {"backslash in a string ends no line",
+     HEAD KEY "\"v\"=\"a\\\\\"\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true,
+     1, B("x\0")},
+    {"only hex data goes on",
+     HEAD KEY "\"v\"=dword:1 \\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true,
+     1, B("x\0")},
+    {"comment ending in a backslash",
+     HEAD KEY ";; C:\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true, 1,
+     B("x\0")},
+    {"malformed hex stops going on",
+     HEAD KEY "\"v\"=hex:01,\\\n  zz,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other",
+     "w", true, 1, B("x\0")},
+    {"no continuation outside a key",
+     HEAD "\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1, B("x\0")},
+    {"no continuation under a broken key",
+     HEAD "[Software\\\\Broken 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w",
+     true, 1, B("x\0")},
+
+    // Repeats.
+    {"key twice: first part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
+                                       "\"b\"=\"2\"\n",
+     vxn, "a", true, 1, B("1\0")},
+    // Wine writes a key once; the pass stops where its first stretch ends.
+    {"key twice: second part unread", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
+                                              "\"b\"=\"2\"\n",
+     vxn, "b", false, 0, B("")},
+    {"value twice", HEAD KEY "\"a\"=\"1\"\n\"A\"=\"2\"\n", vxn, "a", true, 1, B("2\0")},
+    {"value twice over two parts", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n" KEY
+                                            "\"a\"=dword:2\n",
+     vxn, "a", true, 1, B("1\0")},
+    {"later malformed value", HEAD KEY "\"a\"=\"1\"\n\"a\"=hex:zz\n", vxn, "a", true, 1, B("1\0")},
+    {"default value twice", HEAD KEY "@=\"1\"\n\"\"=\"2\"\n", vxn, "", true, 1, B("2\0")},
+    {"default value", HEAD KEY "\"x\"=\"0\"\n@ = \"d\"\n", vxn, "", true, 1, B("d\0")},
+
+    // Key paths.
+    {"case of key and value", HEAD "[SOFTWARE\\\\vxn] 1\n\"InstallPath\"=\"p\"\n", "software\\VXN",
+     "INSTALLPATH", true, 1, B("p\0")},
+    {"escaped key name", HEAD "[Software\\\\\\x56XN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1, B("p\0")},
+    {"brackets in key name", HEAD "[Software\\\\\\[Beta\\]] 1\n\"v\"=\"p\"\n", "Software\\[Beta]",
+     "v", true, 1, B("p\0")},
+    {"bracket spelled in hex", HEAD "[Software\\\\\\x005bBeta\\]] 1\n\"v\"=\"p\"\n",
+     "Software\\[Beta]", "v", true, 1, B("p\0")},
+    {"separator spelled in hex", HEAD "[Software\\x5cVXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+     B("p\0")},
+    {"blanks before the key", HEAD "  [Software\\\\VXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+     B("p\0")},
+    {"extra separators asked", HEAD KEY "\"v\"=\"p\"\n", "\\Software\\\\VXN\\", "v", true, 1, B("p\0")},
+    {"extra separators stored", HEAD "[Software\\\\\\\\VXN\\\\] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+     B("p\0")},
+    {"parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0,
+     ""},
+    {"no partial component", HEAD "[Software\\\\VXNext] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"not a child", HEAD "[Software\\\\VX] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"values stay with their key", HEAD KEY "[Software\\\\VXN\\\\Sub] 1\n\"v\"=\"p\"\n", vxn, "v",
+     false, 0, ""},
+    {"no key lines", HEAD "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"root key values", HEAD "[] 1\n\"v\"=\"r\"\n" KEY, "", "v", true, 1, B("r\0")},
+
+    // The 32-bit view.
+    {"win64 redirects", HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
+    {"win64 reads Wow6432Node",
+     HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
+     vxn, "v", true, 1, B("32\0")},
+    {"win64 any case",
+     HEAD "#arch=win64\n\n[software\\\\wow6432node\\\\VXN] 1\n\"v\"=\"32\"\n", "SOFTWARE\\VXN", "v",
+     true, 1, B("32\0")},
+    {"win64 leaves other keys",
+     HEAD "#arch=win64\n\n[System\\\\VXN] 1\n\"v\"=\"s\"\n", "System\\VXN", "v", true, 1, B("s\0")},
+    {"win64 Software itself", HEAD "#arch=win64\n\n[Software\\\\Wow6432Node] 1\n\"v\"=\"w\"\n",
+     "Software", "v", true, 1, B("w\0")},
+    {"win32 does not redirect",
+     HEAD "#arch=win32\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
+     vxn, "v", true, 1, B("64\0")},
+    {"no arch does not redirect",
+     HEAD KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n", vxn, "v", true, 1,
+     B("64\0")},
+    {"arch after the first key is no option",
+     HEAD "[System] 1\n#arch=win64\n" KEY "\"v\"=\"64\"\n", vxn, "v", true, 1, B("64\0")},
+    {"unknown arch", HEAD "#arch=arm\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
+    {"two archs", HEAD "#arch=win32\n#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
+
+    // Headers and line ends.
+    {"no header", KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"old header", "WINE REGISTRY Version 1\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"header with trailing blank", "WINE REGISTRY Version 2 \n" KEY "\"v\"=\"p\"\n", vxn, "v", false,
+      0, ""},
+    {"regedit header", "REGEDIT4\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"header alone", "WINE REGISTRY Version 2", vxn, "v", false, 0, ""},
+    {"CRLF lines",
+     "WINE REGISTRY Version 2\r\n\r\n#arch=win64\r\n\r\n[Software\\\\Wow6432Node\\\\VXN] 1\r\n"
+     "#time=1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n",
+     vxn, "v", true, 1, B("p\0")},
+    {"CRLF default value",
+     "WINE REGISTRY Version 2\r\n[Software\\\\VXN] 1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n", vxn,
+     "", true, 4, B("\x03\0\0\0")},
+    {"a last line without its line end is not read", HEAD KEY "\"v\"=\"p\"", vxn, "v", false, 0,
+     ""},
+    {"nor is hex data in it", HEAD KEY "\"v\"=hex:01,02,\\\n  03", vxn, "v", false, 0, ""},
+    {"the lines above it are", HEAD KEY "\"w\"=\"x\"\n\"v\"=\"p\"", vxn, "w", true, 1, B("x\0")},
+
+    // Malformed lines are passed over.
+    {"garbage around a good value",
+     HEAD KEY "junk\n\"unterminated=1\n\"x\"\n\"y\"=\n=\"3\"\n@\n\"v\"=\"good\"\n\"z\"=bogus:1\n",
+     vxn, "v", true, 1, B("good\0")},
+    {"no '='", HEAD KEY "\"v\" \"p\"\n", vxn, "v", false, 0, ""},
+    {"unterminated string", HEAD KEY "\"v\"=\"no end\n", vxn, "v", false, 0, ""},
+    {"backslash at the end", HEAD KEY "\"v\"=\"x\\\n", vxn, "v", false, 0, ""},
+    {"unknown tag", HEAD KEY "\"v\"=str(3):\"x\"\n", vxn, "v", false, 0, ""},
+    {"blank before hex data", HEAD KEY "\"v\"=hex: 01\n", vxn, "v", false, 0, ""},
+    {"bad hex byte", HEAD KEY "\"v\"=hex:01,zz\n", vxn, "v", false, 0, ""},
+    {"hex number too big", HEAD KEY "\"v\"=hex:100\n", vxn, "v", false, 0, ""},
+    {"bad hex type", HEAD KEY "\"v\"=hex(zz):00\n", vxn, "v", false, 0, ""},
+    {"hex type unclosed", HEAD KEY "\"v\"=hex(1:00\n", vxn, "v", false, 0, ""},
+    {"empty dword", HEAD KEY "\"v\"=dword:\n", vxn, "v", false, 0, ""},
+    {"dword too long", HEAD KEY "\"v\"=dword:123456789\n", vxn, "v", false, 0, ""},
+    {"broken key line ends the key", HEAD KEY "\"a\"=\"1\"\n[Software\\\\VXN\n\"v\"=\"p\"\n", vxn,
+     "v", false, 0, ""},
+    {"broken key line is no key", HEAD "[Software\\\\VXN\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
+    {"lone bracket", HEAD KEY "\"a\"=\"1\"\n[\n\"v\"=\"p\"\n", vxn, "a", true, 1, B("1\0")},
+    {"a line starting with '[' is a key line", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", "y",
+     "v", true, 1, B("p\0")},
+    {"so the string before it is broken", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", vxn, "a",
+     false, 0, ""},
+};
+
+TEST(HiveFile, CasesAtEveryStep)
+{
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    for (const text_case &c : text_cases) {
+        ASSERT_TRUE(write_file(file, c.file));
+        for (size_t step : steps) {
+            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
+            lookup r = look_up(file, c.path, c.name, step);
+            EXPECT_EQ(c.found, r.found);
+            if (c.found) {
+                EXPECT_EQ(c.type, r.type);
+                EXPECT_EQ(c.bytes, r.bytes);
+            }
+        }
+    }
+}
+
+TEST(HiveFile, WhichKeysExist)
+{
+    // A key exists when it has a key line or a well-formed key below it.
+    const struct {
+        const char *label, *file, *path;
+        int rc;
+    } cases[] = {
+        {"its own line", HEAD KEY, vxn, hive_ok},
+        {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, hive_ok},
+        {"the parent of a malformed key", HEAD "[Software\\\\VXN\\\\Deep 1\n", vxn,
+         hive_not_found},
+        {"the parent of an escaped separator", HEAD "[Software\\\\VXN\\x005cDeep] 1\n", vxn,
+         hive_ok},
+        {"a swallowed key line", HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n", vxn,
+         hive_not_found},
+        {"a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, hive_not_found},
+        {"the root of a file with keys", HEAD KEY, "", hive_ok},
+        {"the root of a file without keys", HEAD, "", hive_ok},
+        {"a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, hive_not_found},
+    };
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    for (const auto &c : cases) {
+        ASSERT_TRUE(write_file(file, c.file));
+        for (size_t step : steps) {
+            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
+            hive_key key;
+            EXPECT_EQ(c.rc, read_key(file, c.path, step, true, &key));
+            free_hive_key(&key);
+        }
+    }
+}
+
+TEST(HiveFile, OnlyTheMachineViewIsRedirected)
+{
+    temp_dir dir;
+    const std::string file = dir.path + "/hive.reg";
+    ASSERT_TRUE(write_file(file, HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n"
+                                 "[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n"));
+    for (size_t step : steps) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(B("32\0"), look_up(file, vxn, "v", step, true).bytes);
+        EXPECT_EQ(B("64\0"), look_up(file, vxn, "v", step, false).bytes);
+    }
+}
+
+TEST(HiveFile, NulBytesAreJustBytes)
+{
+    static const char text[] = HEAD KEY "\"a\0b\"=\"1\"\n\"v\"=\"p\0q\"\n\"w\"=\"x\"\n";
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    ASSERT_TRUE(write_file(file, std::string(text, sizeof text - 1)));
+    for (size_t step : steps) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(B("p\0q\0"), look_up(file, vxn, "v", step).bytes);
+        EXPECT_EQ(B("x\0"), look_up(file, vxn, "w", step).bytes);
+    }
+}
+
+// Bytes this process has read so far, from /proc/self/io; -1 when that
+// cannot be read.
+long long count_bytes_read()
+{
+    FILE *f = fopen("/proc/self/io", "r");
+    if (!f)
+        return -1;
+    long long n = -1;
+    char line[128];
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "rchar: %lld", &n) == 1)
+            break;
+    fclose(f);
+    return n;
+}
+
+TEST(HiveFile, UnusableFilesFindNothing)
+{
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    hive_key key;
+    const struct {
+        const char *what;
+        const char *path;
+    } paths[] = {{"a key", vxn}, {"the root", ""}};
+    for (const auto &p : paths) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "missing";
+        ASSERT_TRUE(write_file(file, ""));
+        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "empty";
+        ASSERT_EQ(0, remove(file.c_str()));
+        ASSERT_EQ(0, mkdir(file.c_str(), 0700));
+        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "folder";
+        ASSERT_EQ(0, rmdir(file.c_str()));
+        ASSERT_EQ(0, mkfifo(file.c_str(), 0600));
+        int keep_open = open(file.c_str(), O_RDWR | O_NONBLOCK);
+        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "fifo";
+        close(keep_open);
+        ASSERT_EQ(0, remove(file.c_str()));
+    }
+    // One line of 32 MB: no header, found from its first bytes.
+    ASSERT_TRUE(write_file(file, std::string(32u << 20, 'W')));
+    long long before = count_bytes_read();
+    EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "one long line";
+    if (before >= 0) {
+        EXPECT_LT(count_bytes_read() - before, 1 << 20) << "one long line read whole";
+    }
+    ASSERT_TRUE(write_file(file, HEAD KEY "\"v\"=\"p\"\n"));
+    if (geteuid() != 0) {  // root reads whatever the mode says
+        ASSERT_EQ(0, chmod(file.c_str(), 0));
+        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "unreadable";
+        ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    }
+    ASSERT_EQ(hive_ok, read_hive_key(file.c_str(), "", true, &key)) << "root of a good file";
+    free_hive_key(&key);
+    EXPECT_TRUE(key.text == nullptr && key.count == 0) << "freeing leaves a zeroed key";
+    free_hive_key(&key);
+}
+
+TEST(HiveFile, LongLinesAndLargeValues)
+{
+    // A key line of several megabytes before the key, a string of 8 MB and
+    // hex data of 2 MB spread over many lines.
+    std::string text = HEAD "[Software\\\\";
+    text.append(4u << 20, 'k');
+    text += "] 1\n\"v\"=\"x\"\n" KEY "\"s\"=\"";
+    std::string s(8u << 20, 'a');
+    text += s + "\"\n\"h\"=hex:";
+    std::string h;
+    for (size_t i = 0; i < (2u << 20); i++) {
+        static const char digits[] = "0123456789abcdef";
+        h += (char)(i & 0xff);
+        text += digits[i >> 4 & 15];
+        text += digits[i & 15];
+        text += i % 25 == 24 ? ",\\\n  " : ",";
+    }
+    text += "00\n";
+    h += '\0';
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    ASSERT_TRUE(write_file(file, text));
+    for (size_t step : {(size_t)0, (size_t)4093, (size_t)65537}) {
+        SCOPED_TRACE(step);
+        lookup r = look_up(file, vxn, "s", step);
+        EXPECT_TRUE(r.found);
+        EXPECT_TRUE(r.bytes == s + '\0');
+        r = look_up(file, vxn, "h", step);
+        EXPECT_TRUE(r.found);
+        EXPECT_EQ(3u, r.type);
+        EXPECT_TRUE(r.bytes == h);
+    }
+}
+
+TEST(HiveFile, PassStopsAtTheEndOfTheKey)
+{
+    // The key near the start of 16 MB of other keys: the pass reads its
+    // lines and stops at the next key line, a chunk or so into the file.
+    std::string text = HEAD KEY "\"v\"=\"x\"\n";
+    std::string other = "[Software\\\\Other] 1\n\"w\"=\"" + std::string(1000, 'o') + "\"\n";
+    while (text.size() < (16u << 20))
+        text += other;
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    ASSERT_TRUE(write_file(file, text));
+    long long before = count_bytes_read();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    lookup r = look_up(file, vxn, "v", 0);
+    long long read = count_bytes_read() - before;
+    EXPECT_TRUE(r.found);
+    EXPECT_TRUE(r.bytes == B("x\0"));
+    EXPECT_LT(read, 1 << 20) << "read " << read << " bytes of " << text.size();
+}
+
+TEST(HiveValue, CapacityBelowTheSize)
+{
+    // Multi-byte characters and surrogate pairs, so that a capacity cuts
+    // through a character, and data of every kind.
+    const struct {
+        const char *line;
+        std::string bytes;
+    } cases[] = {
+        {"\"v\"=\"a\xc3\xa4\xe2\x80\x93\\xd83d\\xde00z\"",
+         B("a\xc3\xa4\xe2\x80\x93\xf0\x9f\x98\x80z\0")},
+        {"\"v\"=hex(1):e4,00,3d,d8,00,de,41,00,00,00", B("\xc3\xa4\xf0\x9f\x98\x80" "A\0")},
+        {"\"v\"=hex:01,02,\\\n  03,04,05", B("\x01\x02\x03\x04\x05")},
+        {"\"v\"=dword:12345678", B("\x78\x56\x34\x12")},
+        {"\"v\"=\"\"", B("\0")},
+    };
+    temp_dir dir;
+    const std::string file = dir.path + "/system.reg";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(write_file(file, std::string(HEAD KEY) + c.line + "\n"));
+        hive_key key;
+        ASSERT_EQ(hive_ok, read_hive_key(file.c_str(), vxn, true, &key));
+        for (size_t cap = 0; cap <= c.bytes.size() + 1; cap++) {
+            SCOPED_TRACE("capacity " + std::to_string(cap));
+            std::string buf(cap + 8, '\x5a');
+            unsigned long type = 0;
+            size_t len = 0;
+            ASSERT_EQ(hive_ok,
+                      read_hive_value(&key, "v", &type, (unsigned char *)&buf[0], cap, &len));
+            EXPECT_EQ(c.bytes.size(), len) << "the whole size, fitting or not";
+            size_t written = cap < len ? cap : len;
+            EXPECT_EQ(c.bytes.substr(0, written), buf.substr(0, written));
+            EXPECT_EQ(std::string(buf.size() - written, '\x5a'), buf.substr(written))
+                << "wrote past what it reported or past the capacity";
+        }
+        unsigned long type = 0;
+        size_t len = 0;
+        EXPECT_EQ(hive_ok, read_hive_value(&key, "v", &type, nullptr, 0, &len)) << "size only";
+        EXPECT_EQ(c.bytes.size(), len);
+        free_hive_key(&key);
+    }
+}
+
+// A version of the hive for the writer to alternate: with `big`, about a
+// megabyte of other keys first. The value is binary data over many lines,
+// so that a version cut short still reads as a value, only a shorter one.
+std::string hive_version(bool big, const std::string &value)
+{
+    std::string text = HEAD;
+    for (int i = 0; big && i < 20000; i++)
+        text += "[Software\\\\Filler\\\\Key" + std::to_string(i) + "] 1\n\"n\"=dword:00000001\n\n";
+    text += KEY "\"v\"=hex:";
+    for (size_t i = 0; i < value.size(); i++) {
+        char byte[8];
+        snprintf(byte, sizeof byte, "%02x%s", (unsigned char)value[i],
+                 i + 1 == value.size() ? "\n" : i % 25 == 24 ? ",\\\n  " : ",");
+        text += byte;
+    }
+    return text;
+}
+
+// Rewrites `file` in place until killed, as Wine saves a hive that is a
+// link: truncated, then written in the small pieces of a stdio buffer,
+// with a short pause after some rounds. Counts the rounds in *rounds.
+[[noreturn]] void rewrite_forever(const std::string &file, const std::string versions[2],
+                                  unsigned *rounds)
+{
+    for (unsigned round = 0;; round++) {
+        const std::string &text = versions[round % 2];
+        int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0)
+            _exit(1);
+        for (size_t at = 0; at < text.size(); at += 4096) {
+            size_t n = text.size() - at < 4096 ? text.size() - at : 4096;
+            if (write(fd, text.data() + at, n) != (ssize_t)n)
+                _exit(1);
+        }
+        close(fd);
+        __atomic_store_n(rounds, round + 1, __ATOMIC_RELAXED);
+        struct timespec pause = {0, (long)(round % 5) * 500000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+TEST(HiveFile, RewrittenWhileRead)
+{
+    temp_dir dir;
+    const std::string real = dir.path + "/real.reg", file = dir.path + "/system.reg";
+    const std::string values[2] = {std::string(6000, '\x11'), std::string(7000, '\x22')};
+    const std::string versions[2] = {hive_version(false, values[0]),
+                                     hive_version(true, values[1])};
+    ASSERT_TRUE(write_file(real, versions[0]));
+    // Wine saves a hive in place when it is a symlink.
+    ASSERT_EQ(0, symlink("real.reg", file.c_str()));
+    unsigned *rounds = (unsigned *)mmap(nullptr, sizeof *rounds, PROT_READ | PROT_WRITE,
+                                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, (void *)rounds);
+    *rounds = 0;
+    pid_t writer = fork();
+    ASSERT_NE(-1, writer);
+    if (writer == 0)
+        rewrite_forever(real, versions, rounds);
+    // Until the writer has gone round often enough, or a minute has gone.
+    int found = 0;
+    time_t give_up = time(nullptr) + 60;
+    for (int i = 0; __atomic_load_n(rounds, __ATOMIC_RELAXED) < 300 && time(nullptr) < give_up;
+         i++) {
+        SCOPED_TRACE("lookup " + std::to_string(i));
+        lookup r = look_up(file, vxn, "v", i % 3 ? 0 : 509);
+        if (r.found) {
+            found++;
+            EXPECT_EQ(3u, r.type);
+            EXPECT_TRUE(r.bytes == values[0] || r.bytes == values[1]) << r.bytes.size() << " bytes";
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(0, waitpid(writer, &status, WNOHANG)) << "the writer stopped early";
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
+    EXPECT_GE(__atomic_load_n(rounds, __ATOMIC_RELAXED), 300u) << "the writer was too slow";
+    EXPECT_GT(found, 0) << "not one lookup found a version";
+    munmap(rounds, sizeof *rounds);
+}
+
+}  // namespace
