@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 
@@ -27,12 +28,8 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-const std::string banner = "Morvanthel 1.11 loot hotfix\r\n\r\n";
-const std::string ask_folder = "Is this correct? (y/n) ";
-const std::string ask_backup =
-    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? If not, "
-    "continue anyway? (y/n) ";
-const std::string done = "All done.\r\n";
+// What the program prints, with the line ends the C runtime writes.
+const dialogue_text say = make_dialogue_text("\r\n");
 
 const strings broken = { "loot_goblin", "loot_raeuber_grosz" };
 const strings fixed = { "loot_goblin", "loot_raeuber_gross" };
@@ -221,8 +218,7 @@ TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
 
                 run_result r = run(p, l.name, { "wine", HOTFIX_EXE }, "y\ny\n");
                 // The found line carries the name as stored, in UTF-8.
-                EXPECT_EQ(r.out, banner + "Morvanthel found at " + f.windows + "\\.\r\n" + ask_folder +
-                                     ask_backup + done + pause.out);
+                EXPECT_EQ(r.out, make_both_questions(say, std::string(f.windows) + "\\") + say.done + pause.out);
                 EXPECT_EQ(r.err, "");
                 EXPECT_EQ(r.status, 0);
                 EXPECT_EQ(read_loot_names(game), fixed);

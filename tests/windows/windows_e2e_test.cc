@@ -411,8 +411,8 @@ TEST(WindowsRun, DatabasePathUpToSqlitesLimit)
         set_registry({ { user_key, "target_folder", "REG_SZ", "", windows } });
 
         run_result r = run_exe("y\ny\n");
-        std::string outcome = c.opens ? done : "Error 14 while opening the database.\r\n";
-        EXPECT_EQ(r.out, banner + found(windows + "\\") + ask_folder + ask_backup + outcome + pause_prompt);
+        std::string outcome = c.opens ? say.done : make_line(say, "Error 14 while opening the database.");
+        EXPECT_EQ(r.out, make_both_questions(say, windows + "\\") + outcome + pause_prompt);
         EXPECT_EQ(r.status, c.opens ? 0 : 255);
         std::filesystem::copy_file(host + "/export/db/static.db4", copies.path + "/after.db4",
                                    std::filesystem::copy_options::overwrite_existing);
