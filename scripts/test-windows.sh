@@ -1,18 +1,58 @@
 #!/bin/sh
-# Builds the 32-bit Windows program and its zip, then runs their tests under
-# Wine: tests/windows/ is a native GoogleTest program that makes one
-# throwaway Wine prefix and runs the exe in it with piped answers.
+# Builds the 32-bit Windows program and its zip, checks that two clean
+# builds elsewhere give the same bytes, then runs every test in
+# tests/windows/ with CTest: the exe's file format, and native GoogleTest
+# programs that make throwaway Wine prefixes and run the exe in them with
+# piped answers.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ libgtest-dev libsqlite3-dev \
+# locales: the sources localedef makes the code page tests' locales from.
+need_packages cmake make g++ libgtest-dev libsqlite3-dev zip locales \
     g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
     wine wine64 wine32:i386
-# Any npm will do to fetch SQLite, not only Debian's.
-command -v npm >/dev/null || need_packages npm
+need_npm
 
+# Both builds date the zip's entries alike, the copy being no git checkout.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+fi
+export SOURCE_DATE_EPOCH
+
+start=$(date +%s)
 zip=$(sh scripts/package-windows.sh)
+echo "Built $zip in $(($(date +%s) - start)) s"
+
+# Two copies of the same sources in other folders, of unlike lengths, each
+# built from scratch, must give the same exe and zip as this one. The SQLite
+# tarball is handed over, to fetch it only once; each build checks its
+# checksum all the same.
+copies=$(mktemp -d)
+trap 'rm -rf "$copies"' EXIT
+clean_build() {
+    mkdir -p "$1/src" "$1/build/sqlite"
+    tar -cf - --exclude=./build --exclude=./.git . | tar -xf - -C "$1/src"
+    cp build/windows/sqlite/*.tar.gz "$1/build/sqlite/"
+    sh "$1/src/scripts/package-windows.sh" "$1/build" >/dev/null
+}
+start=$(date +%s)
+clean_build "$copies/one" & one=$!
+clean_build "$copies/second-copy" & two=$!
+wait $one
+wait $two
+echo "Two clean builds in $(($(date +%s) - start)) s"
+for copy in one second-copy; do
+    for file in morvanthel-hotfix.exe "$(basename "$zip")" SHA256SUMS; do
+        if ! cmp "build/windows/$file" "$copies/$copy/build/$file"; then
+            echo "The build in $copies/$copy differs in $file." >&2
+            exit 1
+        fi
+    done
+done
+echo "All three builds gave the same bytes:"
+cat build/windows/SHA256SUMS
+
 cmake -S tests/windows -B build/windows/e2e \
     -DHOTFIX_EXE="$PWD/build/windows/morvanthel-hotfix.exe" -DHOTFIX_ZIP="$zip" >/dev/null
-cmake --build build/windows/e2e -j "$(nproc)"
-build/windows/e2e/windows_e2e_test
+cmake --build build/windows/e2e -j 8
+ctest --test-dir build/windows/e2e --output-on-failure -j 3

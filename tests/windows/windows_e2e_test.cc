@@ -353,6 +353,74 @@ TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
     }
 }
 
+// Returns a folder name below C:\ (without the drive) for which the
+// database path C:\<folder>\export\db\static.db4 is `bytes` bytes long in
+// UTF-8: names of at most 200 bytes, of `letter`s, padded with x.
+std::string folder_of_length(size_t bytes, const std::string &letter)
+{
+    size_t left = bytes - std::string("C:\\\\export\\db\\static.db4").size();
+    std::string folder;
+    while (left > 0) {
+        if (!folder.empty()) {
+            folder += '\\';
+            left--;
+        }
+        // Never leave a lone separator for the last name.
+        size_t size = left <= 200 ? left : left - 200 == 1 ? 198 : 200;
+        std::string name;
+        while (name.size() + letter.size() <= size)
+            name += letter;
+        name.append(size - name.size(), 'x');
+        folder += name;
+        left -= size;
+    }
+    return folder;
+}
+
+// SQLite's Windows layer takes a database path of up to MAX_PATH * 4 bytes
+// less room for the journal's suffix; the system takes longer ones. The
+// host's SQLite has a shorter limit of its own, so the databases are made
+// and read through copies at short paths.
+TEST(WindowsRun, DatabasePathUpToSqlitesLimit)
+{
+    const struct {
+        const char *what;
+        size_t bytes;
+        std::string letter;
+        bool opens;
+    } cases[] = {
+        { "1032 bytes of ASCII", 1032, "a", true },
+        { "1033 bytes of ASCII", 1033, "a", false },
+        { "1032 bytes, mostly Cyrillic", 1032, "\u0434", true },
+        { "1033 bytes, mostly Cyrillic", 1033, "\u0434", false },
+    };
+    temp_dir copies;
+    create_loot_db(copies.path + "/seed.db4", broken);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = folder_of_length(c.bytes, c.letter);
+        std::string windows = "C:\\" + folder, host = windows.substr(3);
+        for (char &ch : host)
+            if (ch == '\\')
+                ch = '/';
+        host = drive_c() + "/" + host;
+        ASSERT_EQ((windows + "\\export\\db\\static.db4").size(), c.bytes);
+        std::filesystem::create_directories(host + "/export/db");
+        std::filesystem::copy_file(copies.path + "/seed.db4", host + "/export/db/static.db4",
+                                   std::filesystem::copy_options::overwrite_existing);
+        set_registry({ { user_key, "target_folder", "REG_SZ", "", windows } });
+
+        run_result r = run_exe("y\ny\n");
+        std::string outcome = c.opens ? say.done : make_line(say, "Error 14 while opening the database.");
+        EXPECT_EQ(r.out, make_both_questions(say, windows + "\\") + outcome + pause_prompt);
+        EXPECT_EQ(r.status, c.opens ? 0 : 255);
+        std::filesystem::copy_file(host + "/export/db/static.db4", copies.path + "/after.db4",
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(read_loot_names(copies.path + "/after.db4"), c.opens ? fixed : broken);
+        remove_tree(drive_c() + "/" + folder.substr(0, folder.find('\\')));
+    }
+}
+
 TEST(WindowsRun, RefusalsEndWithoutWaiting)
 {
     const struct {

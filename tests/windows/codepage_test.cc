@@ -1,0 +1,387 @@
+// The Windows program under Wine in other locales: Wine takes the ANSI code
+// page from the Unix locale (de_DE gives 1252, ru_RU gives 1251), and the
+// exe is run in each, in a 64-bit and a 32-bit prefix, on game folders
+// whose names lie outside one code page or the other. The locales are made
+// with localedef into a folder of their own (LOCPATH), in UTF-8, so that
+// Wine maps every file name onto the host the same way. On a terminal Wine
+// gives the exe a console of its own, whose output code page (the locale's
+// OEM one) the exe changes for its run and must give back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/dialogue_text.h"
+#include "support/loot_db.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+// What the program prints, with the line ends the C runtime writes.
+const dialogue_text say = make_dialogue_text("\r\n");
+
+const strings broken = { "loot_goblin", "loot_raeuber_grosz" };
+const strings fixed = { "loot_goblin", "loot_raeuber_gross" };
+
+// A locale, what Wine's cmd echoes, into a pipe, for "\u00e4\u0416" in the
+// code page the locale gives (which shows that Wine really runs in it), and
+// the console code page, the OEM one, that goes with it.
+struct locale_case {
+    const char *name, *source;
+    std::string echo;
+    const char *console_cp;
+};
+const locale_case locales[] = {
+    { "de_DE.UTF-8", "de_DE", "\xe4?\r\n", "850" },  // 1252 has no Cyrillic
+    { "ru_RU.UTF-8", "ru_RU", "a\xc6\r\n", "866" },  // 1251 best-fits the a-umlaut
+};
+
+// A game folder as the registry holds it (UTF-8 here, UTF-16 in the
+// registry) and where it is below drive C:. Where a lossy conversion to a
+// code page that lacks a letter would lead to another real folder (1251
+// writes the a-umlaut as a plain a), that twin holds a game database too.
+// Elsewhere the lossy name holds '?', which no folder name can.
+struct folder_case {
+    const char *what, *windows, *host, *twin;
+};
+const folder_case folders[] = {
+    { "Latin a-umlaut, beside its plain-a twin", "C:\\Spiele\\Morv\u00e4nthel", "Spiele/Morv\u00e4nthel",
+      "Spiele/Morvanthel" },
+    { "Cyrillic", "C:\\\u0418\u0433\u0440\u044b\\\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c",
+      "\u0418\u0433\u0440\u044b/\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c", nullptr },
+    { "Japanese", "C:\\\u30b2\u30fc\u30e0\\Morvanthel", "\u30b2\u30fc\u30e0/Morvanthel", nullptr },
+};
+
+struct prefix_case {
+    const char *arch;  // WINEARCH
+    std::string path;
+};
+prefix_case prefixes[] = { { "win64", "" }, { "win32", "" } };
+std::string locale_dir;
+
+struct run_result {
+    int status;  // the exit status, or -1000 when it did not end by itself
+    std::string out, err;
+};
+
+// In a child about to run Wine: sets the environment for `prefix` and
+// `locale`, then runs `argv`. Never returns.
+[[noreturn]] void exec_in(const prefix_case &prefix, const char *locale, const strings &argv)
+{
+    setenv("WINEPREFIX", prefix.path.c_str(), 1);
+    setenv("WINEARCH", prefix.arch, 1);
+    setenv("LC_ALL", locale, 1);
+    // The made locales are the only ones under LOCPATH; C.UTF-8 is glibc's
+    // own.
+    if (std::string(locale) != "C.UTF-8")
+        setenv("LOCPATH", locale_dir.c_str(), 1);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back((char *)a.c_str());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Waits at most `seconds` for `pid`, then kills it. Returns its exit
+// status, or -1000 when it did not end by itself.
+int wait_for(pid_t pid, int seconds)
+{
+    for (int tick = 0; tick < seconds * 20; tick++) {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid)
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1000;
+}
+
+// Runs `argv` in `prefix` under locale `locale`, with `input` as its
+// standard input, for at most two minutes.
+run_result run(const prefix_case &prefix, const char *locale, const strings &argv,
+               const std::string &input = "")
+{
+    temp_dir io;
+    write_file(io.path + "/in", input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open((io.path + "/in").c_str(), O_RDONLY);
+        int out = open((io.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open((io.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        exec_in(prefix, locale, argv);
+    }
+    int status = wait_for(pid, 120);
+    return { status, read_file(io.path + "/out"), read_file(io.path + "/err") };
+}
+
+// Both prefixes are made by Wine once, their servers kept running, and the
+// locales made once.
+struct environment : testing::Environment {
+    std::string root;
+
+    void SetUp() override
+    {
+        root = make_temp_dir();
+        locale_dir = root + "/locales";
+        std::filesystem::create_directories(locale_dir);
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const locale_case &l : locales) {
+            run_result made = run(prefixes[0], "C.UTF-8",
+                                  { "localedef", "-i", l.source, "-f", "UTF-8", locale_dir + "/" + l.name });
+            ASSERT_EQ(made.status, 0) << made.out << made.err;
+        }
+        for (prefix_case &p : prefixes) {
+            p.path = root + "/" + p.arch;
+            std::filesystem::create_directories(p.path);
+            ASSERT_EQ(run(p, "C.UTF-8", { "wineserver", "-p" }).status, 0);
+            run_result boot = run(p, "C.UTF-8", { "wineboot", "-i" });
+            ASSERT_EQ(boot.status, 0) << boot.out << boot.err;
+        }
+        // Each prefix is the kind it claims to be.
+        ASSERT_TRUE(path_exists(prefixes[0].path + "/drive_c/windows/syswow64"));
+        ASSERT_FALSE(path_exists(prefixes[1].path + "/drive_c/windows/syswow64"));
+        ASSERT_TRUE(path_exists(prefixes[1].path + "/drive_c/windows/system32"));
+    }
+
+    void TearDown() override
+    {
+        for (const prefix_case &p : prefixes) {
+            run(p, "C.UTF-8", { "wineserver", "-k" });
+            run(p, "C.UTF-8", { "wineserver", "-w" });
+        }
+        remove_tree(root);
+    }
+};
+
+const testing::Environment *const wine_environment =
+    testing::AddGlobalTestEnvironment(new environment);
+
+const char user_key[] = "HKCU\\Software\\VXN\\Morvanthel";
+
+// Makes a fresh game database in `folder` below drive C: of `prefix`;
+// returns the database's host path.
+std::string make_game(const prefix_case &prefix, const std::string &folder)
+{
+    std::string db = prefix.path + "/drive_c/" + folder + "/export/db/static.db4";
+    std::filesystem::create_directories(prefix.path + "/drive_c/" + folder + "/export/db");
+    std::filesystem::remove(db);
+    create_loot_db(db, broken);
+    return db;
+}
+
+TEST(WindowsCodePage, WineRunsInTheLocalesCodePage)
+{
+    for (const prefix_case &p : prefixes)
+        for (const locale_case &l : locales) {
+            SCOPED_TRACE(std::string(p.arch) + " " + l.name);
+            run_result echo = run(p, l.name, { "wine", "cmd", "/c", "echo \u00e4\u0416" });
+            EXPECT_EQ(echo.status, 0);
+            EXPECT_EQ(echo.out, l.echo);
+        }
+}
+
+TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
+{
+    for (const prefix_case &p : prefixes)
+        for (const locale_case &l : locales)
+            for (const folder_case &f : folders) {
+                SCOPED_TRACE(std::string(p.arch) + " " + l.name + ": " + f.what);
+                std::string game = make_game(p, f.host);
+                std::string twin = f.twin ? make_game(p, f.twin) : "";
+                ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t",
+                                           "REG_SZ", "/d", f.windows, "/f" })
+                              .status,
+                          0);
+
+                // Wine's cmd words its PAUSE prompt in the locale's language.
+                run_result pause = run(p, l.name, { "wine", "cmd", "/c", "pause" });
+                ASSERT_NE(pause.out, "");
+
+                run_result r = run(p, l.name, { "wine", HOTFIX_EXE }, "y\ny\n");
+                // The found line carries the name as stored, in UTF-8.
+                EXPECT_EQ(r.out, make_both_questions(say, std::string(f.windows) + "\\") + say.done + pause.out);
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(read_loot_names(game), fixed);
+                if (f.twin) {
+                    EXPECT_EQ(read_loot_names(twin), broken);
+                }
+            }
+}
+
+// One step of a session on a terminal: once `after` shows, past the
+// previous step's text, type `keys`; with `keys` null, kill the hotfix
+// with taskkill /f from another Wine process instead.
+struct terminal_step {
+    const char *after, *keys;
+};
+
+// Returns what a terminal showed without its escape sequences and white
+// space: Wine's console redraws lines and writes spaces as cursor moves.
+std::string flatten(const std::string &shown)
+{
+    std::string flat;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] == '\x1b' && i + 1 < shown.size() && shown[i + 1] == '[') {
+            for (i += 2; i < shown.size() && !(shown[i] >= 0x40 && shown[i] <= 0x7e); i++) {
+            }
+        } else if (shown[i] == '\x1b' && i + 1 < shown.size() && shown[i + 1] == ']') {
+            for (i += 2; i < shown.size() && shown[i] != '\a'; i++) {
+            }
+        } else if (!isspace((unsigned char)shown[i])) {
+            flat += shown[i];
+        }
+    }
+    return flat;
+}
+
+// Runs `argv` on a new pseudo-terminal, so that Wine gives it a console,
+// and goes through `steps`, waiting at most a minute for each. Returns
+// the flattened text; `completed` tells whether every step's text showed and
+// the program then ended with status 0.
+std::string run_on_terminal(const prefix_case &prefix, const char *locale, const strings &argv,
+                            const std::vector<terminal_step> &steps, bool *completed)
+{
+    *completed = false;
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        // Raw from the start, as Wine's console sets it once it reads: keys
+        // typed before that must reach it unchanged, Ctrl+C as a byte.
+        struct termios mode;
+        if (tcgetattr(0, &mode) == 0) {
+            cfmakeraw(&mode);
+            tcsetattr(0, TCSANOW, &mode);
+        }
+        exec_in(prefix, locale, argv);
+    }
+    if (pid < 0)
+        return "";
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    auto take_output = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, (size_t)n);
+    };
+    bool reached = true;
+    size_t from = 0;
+    for (const terminal_step &step : steps) {
+        size_t at = std::string::npos;
+        for (int tick = 0; tick < 60 * 20; tick++) {
+            take_output();
+            at = flatten(shown).find(step.after, from);
+            if (at != std::string::npos)
+                break;
+            usleep(50000);
+        }
+        if (at == std::string::npos) {
+            reached = false;
+            break;
+        }
+        from = at + strlen(step.after);
+        if (step.keys)
+            reached = write(terminal, step.keys, strlen(step.keys)) == (ssize_t)strlen(step.keys);
+        else
+            reached = run(prefix, locale, { "wine", "taskkill", "/f", "/im", "morvanthel-hotfix.exe" })
+                          .status == 0;
+        if (!reached)
+            break;
+    }
+    int status = -1000;
+    for (int tick = 0; tick < 60 * 20 && status == -1000; tick++) {
+        take_output();
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid)
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -999;
+        else
+            usleep(50000);
+    }
+    if (status == -1000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    take_output();
+    close(terminal);
+    *completed = reached && status == 0;
+    return flatten(shown);
+}
+
+// Returns the digits that follow `label` in `text`, or "" without them.
+std::string number_after(const std::string &text, const std::string &label)
+{
+    size_t at = text.find(label);
+    if (at == std::string::npos)
+        return "";
+    at += label.size();
+    size_t end = at;
+    while (end < text.size() && isdigit((unsigned char)text[end]))
+        end++;
+    return text.substr(at, end - at);
+}
+
+// The console a player starts the tool from is shared with the shell, so
+// the tool's change of its output code page must be undone on every way
+// out that runs any code of the tool's. Under a stand-in for the shell,
+// on a terminal, in the locale's OEM console code page.
+TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
+{
+    const struct {
+        const char *what;
+        std::vector<terminal_step> steps;
+        bool restored;
+    } cases[] = {
+        { "all done, then a key", { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "k" } },
+          true },
+        { "no to the folder", { { "(y/n)", "n\r" } }, true },
+        { "no to the backup", { { "(y/n)", "y\r" }, { "(y/n)", "n\r" } }, true },
+        { "Ctrl+C at the first question", { { "(y/n)", "\x03" } }, true },
+        { "Ctrl+C in the final wait",
+          { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "\x03" } }, true },
+        // A process killed outright runs none of its code: the console keeps
+        // the tool's code page, which shows that the tool did change it.
+        { "killed at the first question", { { "(y/n)", nullptr } }, false },
+    };
+    std::string exe = std::string("Z:") + HOTFIX_EXE;
+    for (char &c : exe)
+        if (c == '/')
+            c = '\\';
+    // One locale is enough: the code pages differ in all of them. Wine's
+    // console is slow to hand over typed lines, so each case takes seconds.
+    const prefix_case &p = prefixes[0];
+    const locale_case &l = locales[1];
+    ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t", "REG_SZ", "/d",
+                               "C:\\Games\\Morvanthel", "/f" })
+                  .status,
+              0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+        make_game(p, "Games/Morvanthel");
+        bool completed = false;
+        std::string shown = run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
+        ASSERT_TRUE(completed) << shown;
+        EXPECT_EQ(number_after(shown, "codepagebefore:"), l.console_cp);
+        EXPECT_EQ(number_after(shown, "codepageafter:"), c.restored ? l.console_cp : "65001");
+    }
+}
+
+}  // namespace
