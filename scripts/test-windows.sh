@@ -15,7 +15,9 @@ need_npm
 
 # Both builds date the zip's entries alike, the copy being no git checkout.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # Outside a git checkout (an unpacked git archive) the files are dated
+    # at the commit.
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
 fi
 export SOURCE_DATE_EPOCH
 

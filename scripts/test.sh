@@ -8,9 +8,10 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
-# What each part needs. The tests read Wine prefixes that Wine writes, some
-# of them 32-bit, hence wine32.
-core="cmake make g++ libgtest-dev wine wine64 wine32:i386"
+# What each part needs. Some tests read Wine prefixes that Wine writes,
+# some of them 32-bit, hence wine32; without Wine they are skipped.
+core="cmake make g++ libgtest-dev"
+wine="wine wine64 wine32:i386"
 system_sqlite="libsqlite3-dev"
 # scripts/test-reliability.sh: valgrind, the fuzzers (clang with libFuzzer,
 # over the system's SQLite) and the Windows program's kill trials.
@@ -21,7 +22,7 @@ windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip
 
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.
-    need_packages $core $system_sqlite $reliability $windows
+    need_packages $core $wine $system_sqlite $reliability $windows
 fi
 need_packages $core
 need_npm
@@ -61,6 +62,10 @@ system_sqlite_tests() {
         ctest --preset system-sqlite -j "$jobs" \
             -R '^(ApplyLootFix|CheckResult)\.|^Hotfix\.SuccessfulRunThroughTheUserKey$'
 }
+
+if ! want_packages $wine; then
+    skip wine-prefixes "the tests of Wine-made prefixes need$(missing_packages $wine)"
+fi
 
 for preset in native sanitize; do
     part "$preset" preset_tests "$preset"

@@ -105,6 +105,11 @@ if [ ! -f "$out/win64/$stamp_name" ] || [ ! -f "$out/win32/$stamp_name" ]; then
             exit 77
         fi
     done
+    # Debian's wine runs a 32-bit prefix only with wine32 installed.
+    if [ -x /usr/lib/wine/wine64 ] && [ ! -x /usr/lib/wine/wine ]; then
+        echo "32-bit Wine (wine32:i386) is not installed: no Wine-made prefixes, the tests that read them are skipped" >&2
+        exit 77
+    fi
 fi
 
 make_prefix "$out/win64" win64 &
