@@ -23,6 +23,7 @@
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
+#include "support/timed_wait.h"
 
 namespace {
 
@@ -70,11 +71,6 @@ struct prefix_case {
 prefix_case prefixes[] = { { "win64", "" }, { "win32", "" } };
 std::string locale_dir;
 
-struct run_result {
-    int status;  // the exit status, or -1000 when it did not end by itself
-    std::string out, err;
-};
-
 // In a child about to run Wine: sets the environment for `prefix` and
 // `locale`, then runs `argv`. Never returns.
 [[noreturn]] void exec_in(const prefix_case &prefix, const char *locale, const strings &argv)
@@ -92,21 +88,6 @@ struct run_result {
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
-}
-
-// Waits at most `seconds` for `pid`, then kills it. Returns its exit
-// status, or -1000 when it did not end by itself.
-int wait_for(pid_t pid, int seconds)
-{
-    for (int tick = 0; tick < seconds * 20; tick++) {
-        int raw = 0;
-        if (waitpid(pid, &raw, WNOHANG) == pid)
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
-        usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1000;
 }
 
 // Runs `argv` in `prefix` under locale `locale`, with `input` as its

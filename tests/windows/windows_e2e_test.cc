@@ -22,6 +22,7 @@
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
+#include "support/timed_wait.h"
 
 namespace {
 
@@ -44,26 +45,6 @@ const char machine_key[] =
 // The prefix shared by every test, and a folder that drive D: links to.
 std::string prefix, drive_d;
 std::string drive_c() { return prefix + "/drive_c"; }
-
-struct run_result {
-    int status;  // the exit status, or -1000 when it did not end by itself
-    std::string out, err;
-};
-
-// Waits for `pid` for at most `seconds`, then kills it. Returns its exit
-// status, or -1000 when it was killed or died from a signal.
-int wait_for(pid_t pid, int seconds)
-{
-    for (int tick = 0; tick < seconds * 20; tick++) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1000;
-}
 
 // Starts `argv` with standard input from file descriptor `in` and output
 // into the files `out` and `err`.
