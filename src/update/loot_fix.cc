@@ -14,16 +14,13 @@ namespace {
 const char update_statement[] =
     "UPDATE _QKT_LootTables SET LootTableName=? WHERE LootTableName LIKE ?;";
 
-// One row per rename: the new name (parameter 1) and the LIKE pattern
-// (parameter 2) it replaces; a further rename is a further row.
-struct rename_pair {
-    const char *to;
-    const char *like;
+// New name, then LIKE pattern; a further pair is two further texts.
+const char *const rename_pairs[] = {
+    "loot_raeuber_gross", "loot_raeuber_gro%",
 };
-
-const rename_pair rename_pairs[] = {
-    { "loot_raeuber_gross", "loot_raeuber_gro%" },
-};
+const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
+// The loop takes the texts two at a time: a lone text would bind past the end.
+static_assert(rename_pair_texts % 2 == 0, "rename_pairs holds whole pairs");
 
 }  // namespace
 
@@ -59,11 +56,11 @@ int apply_loot_fix(const char *database_path)
     if (check_result(rc, SQLITE_OK, " while preparing the statement.") != 0)
         goto end;
 
-    for (const rename_pair &pair : rename_pairs) {
-        rc = sqlite3_bind_text(stmt, 1, pair.to, -1, SQLITE_STATIC);
+    for (size_t i = 0; i < rename_pair_texts; i++) {
+        rc = sqlite3_bind_text(stmt, 1, rename_pairs[i++], -1, SQLITE_STATIC);
         if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
             goto end;
-        rc = sqlite3_bind_text(stmt, 2, pair.like, -1, SQLITE_STATIC);
+        rc = sqlite3_bind_text(stmt, 2, rename_pairs[i], -1, SQLITE_STATIC);
         if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
             goto end;
         rc = sqlite3_step(stmt);
