@@ -9,10 +9,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
+. scripts/demo-prefix.sh
 # Installing reads nothing of the answers waiting on standard input.
 need_packages cmake make g++ sqlite3 </dev/null
-# Any npm will do to fetch SQLite, not only Debian's.
-command -v npm >/dev/null || need_packages npm </dev/null
+need_npm </dev/null
 
 echo "Building the program..."
 log=build/demo-build.log
@@ -25,30 +25,11 @@ fi
 
 demo=build/demo
 prefix=$PWD/$demo/prefix
-game=$prefix/drive_c/Games/Morvanthel
-db=$game/export/db/static.db4
 rm -rf "$demo"
-mkdir -p "$game/export/db" "$prefix/dosdevices"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-
-# The registry files as Wine writes them; the game's key is in the user's.
-printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\User\\S-1-5-21-0-0-0-1000' '' \
-    '#arch=win64' '' \
-    '[Software\\VXN\\Morvanthel] 1700000000' '#time=1da0000000000000' \
-    '"target_folder"="C:\\Games\\Morvanthel"' >"$prefix/user.reg"
-printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\Machine' '' \
-    '#arch=win64' >"$prefix/system.reg"
-
-# Names that show what the rename's LIKE pattern takes: any letter case,
-# any character where the pattern has _, anything after "gro"; but not a
-# name that stops short of it.
-sqlite3 "$db" "CREATE TABLE _QKT_LootTables (id INTEGER PRIMARY KEY, LootTableName TEXT, Weight INTEGER);
-INSERT INTO _QKT_LootTables (LootTableName, Weight) VALUES
-  ('LOOT_RAEUBER_GROSS', 10), ('loot_raeuber_grosz', 20), ('loot-raeuber-groXYZ', 30),
-  ('loot_raeuber_gr', 40), ('loot_wolf_small', 50);" </dev/null
+make_demo_prefix "$prefix"
 
 show_names() {
-    sqlite3 -header -column "$db" "SELECT id, LootTableName,
+    sqlite3 -header -column "$demo_db" "SELECT id, LootTableName,
         CASE WHEN LootTableName LIKE 'loot_raeuber_gro%' THEN 'yes' ELSE 'no' END
           AS \"LIKE 'loot_raeuber_gro%'\"
         FROM _QKT_LootTables ORDER BY id;" </dev/null
@@ -56,7 +37,7 @@ show_names() {
 
 echo
 echo "A sample installation: Wine prefix $prefix"
-echo "with the game in $game."
+echo "with the game in $demo_game."
 echo "Loot tables before:"
 show_names
 echo

@@ -6,6 +6,8 @@
 #                              script (status 3) when it is missing
 #   want_packages PACKAGE...   what only a part needs: returns 1 when it is
 #                              missing, so the caller skips that part
+#   need_npm                   npm, for the configure step that fetches SQLite
+#   set_source_date_epoch      the date that packed files carry
 
 # Exit status of a script stopped by need_packages, so that scripts/test.sh
 # can tell missing packages from failing tests.
@@ -63,4 +65,14 @@ want_packages() {
 # need_npm: any npm on PATH will do to fetch SQLite; otherwise Debian's.
 need_npm() {
     command -v npm >/dev/null || need_packages npm
+}
+
+# set_source_date_epoch: sets SOURCE_DATE_EPOCH, unless it is set already,
+# to the time of the last commit, so that every build of one commit packs
+# its files with the same date. A checkout without git (an unpacked git
+# archive) still has files dated at the commit. Run from the top folder.
+set_source_date_epoch() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
+    fi
 }

@@ -8,17 +8,12 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake make g++
-# Any npm will do to fetch SQLite, not only Debian's.
-command -v npm >/dev/null || need_packages npm
+need_npm
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release -j "$(nproc)" >/dev/null
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    # A checkout without git (an unpacked git archive) still has files
-    # dated at the commit.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
-fi
+set_source_date_epoch
 
 out=build/linux-release
 name=$(cat "$out/package-name")

@@ -10,15 +10,10 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32 zip
-# Any npm will do to fetch SQLite, not only Debian's.
-command -v npm >/dev/null || need_packages npm
+need_npm
 
 build=${1:-build/windows}
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    # A checkout without git (an unpacked git archive) still has files
-    # dated at the commit.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
-fi
+set_source_date_epoch
 
 cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j 4 >/dev/null

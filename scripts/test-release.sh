@@ -6,8 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
+. scripts/demo-prefix.sh
 need_packages cmake make g++ binutils sqlite3
-command -v npm >/dev/null || need_packages npm
+need_npm
 
 out=build/linux-release
 work=build/release-test
@@ -92,17 +93,8 @@ used=$(nm -u "$out"/*.a 2>/dev/null | awk '{ print $NF }' |
 
 echo "== a run in an empty root"
 root=$work/root
-prefix=$root/home/player/.wine
-mkdir -p "$prefix/drive_c/Games/Morvanthel/export/db" "$prefix/dosdevices"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\User\\S-1-5-21-0-0-0-1000' '' \
-    '[Software\\VXN\\Morvanthel] 1700000000' '"target_folder"="C:\\Games\\Morvanthel"' \
-    >"$prefix/user.reg"
-db=$prefix/drive_c/Games/Morvanthel/export/db/static.db4
-sqlite3 "$db" "CREATE TABLE _QKT_LootTables (id INTEGER PRIMARY KEY, LootTableName TEXT);
-INSERT INTO _QKT_LootTables (LootTableName) VALUES
-  ('LOOT_RAEUBER_GROSS'), ('loot_raeuber_grosz'), ('loot-raeuber-groXYZ'),
-  ('loot_raeuber_gr'), ('loot_wolf_small');"
+make_demo_prefix "$root/home/player/.wine"
+db=$demo_db
 # The program from the archive, not the build folder.
 tar -xzf "$archive" -C "$work"
 cp "$work/$name/morvanthel-hotfix" "$root/"

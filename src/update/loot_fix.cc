@@ -19,6 +19,8 @@ const char *const rename_pairs[] = {
     "loot_raeuber_gross", "loot_raeuber_gro%",
 };
 const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
+// The loop takes the texts two at a time: a lone text would bind past the end.
+static_assert(rename_pair_texts % 2 == 0, "rename_pairs holds whole pairs");
 
 }  // namespace
 
@@ -37,49 +39,54 @@ int apply_loot_fix(const char *database_path)
     if (!native_path)
         fail_out_of_memory("Error: cannot allocate buffer.");
 
-    // Read-write without create: a missing database must never be made.
+    // Every failure is reported by check_result where it happens and goes
+    // to the one end below, which releases what is still held without a
+    // second line, so that nothing is left locked or half-written.
+    int status = -1;
     sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+
+    // Read-write without create: a missing database must never be made.
     int rc = sqlite3_open_v2(native_path, &db, SQLITE_OPEN_READWRITE, nullptr);
     free(native_path);
-    if (check_result(rc, SQLITE_OK, " while opening the database.") != 0) {
-        sqlite3_close(db);
-        return -1;
-    }
+    if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
+        goto end;
 
-    sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db, update_statement, -1, &stmt, nullptr);
-    if (check_result(rc, SQLITE_OK, " while preparing the statement.") != 0) {
-        sqlite3_close(db);
-        return -1;
-    }
+    if (check_result(rc, SQLITE_OK, " while preparing the statement.") != 0)
+        goto end;
 
     for (size_t i = 0; i < rename_pair_texts; i++) {
         rc = sqlite3_bind_text(stmt, 1, rename_pairs[i++], -1, SQLITE_STATIC);
         if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
-            goto fail;
+            goto end;
         rc = sqlite3_bind_text(stmt, 2, rename_pairs[i], -1, SQLITE_STATIC);
         if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
-            goto fail;
+            goto end;
         rc = sqlite3_step(stmt);
         if (check_result(rc, SQLITE_DONE, " while stepping the statement.") != 0)
-            goto fail;
+            goto end;
         rc = sqlite3_reset(stmt);
         if (check_result(rc, SQLITE_OK, " while resetting the statement.") != 0)
-            goto fail;
+            goto end;
     }
 
+    // A failed finalize has freed the statement all the same, and a failed
+    // close would fail again: neither is called twice.
     rc = sqlite3_finalize(stmt);
-    if (check_result(rc, SQLITE_OK, " while finalizing the statement.") != 0) {
-        sqlite3_close(db);
-        return -1;
-    }
+    stmt = nullptr;
+    if (check_result(rc, SQLITE_OK, " while finalizing the statement.") != 0)
+        goto end;
     rc = sqlite3_close(db);
-    return check_result(rc, SQLITE_OK, " while closing the database.");
+    db = nullptr;
+    status = check_result(rc, SQLITE_OK, " while closing the database.");
 
-fail:
-    // The failure is already reported; release the statement and the file
-    // so that nothing is left locked or half-written.
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return -1;
+end:
+    // A failed open still leaves a connection to close; a failed prepare
+    // leaves no statement.
+    if (stmt)
+        sqlite3_finalize(stmt);
+    if (db)
+        sqlite3_close(db);
+    return status;
 }
