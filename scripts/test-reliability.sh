@@ -73,7 +73,7 @@ exe=build/windows/morvanthel-hotfix.exe
 if [ ! -f "$exe" ] && cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
     echo "== building the Windows program"
     need_packages g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine32:i386
-    command -v npm >/dev/null || need_packages npm
+    need_npm
     if ! { cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" >/dev/null; }; then
         echo "note: the Windows program did not build; scripts/test-windows.sh reports why"
     fi

@@ -14,11 +14,7 @@ need_packages cmake make g++ libgtest-dev libsqlite3-dev zip locales \
 need_npm
 
 # Both builds date the zip's entries alike, the copy being no git checkout.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    # Outside a git checkout (an unpacked git archive) the files are dated
-    # at the commit.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
-fi
+set_source_date_epoch
 export SOURCE_DATE_EPOCH
 
 start=$(date +%s)
