@@ -1,6 +1,7 @@
 // The final wait on a terminal: one key without Enter, no echo, and the
 // terminal's settings restored afterwards, also when the wait is interrupted
-// or stopped and continued from a shell with job control.
+// or stopped and continued from a shell with job control, even just after
+// the key; signals ignored from the start stay ignored.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -193,8 +194,18 @@ TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
 // back after a job it continued with fg, which would hide a fault.)
 const std::string prompt = "PROMPT> ";
 
-tty_run start_shell()
+// Types `line` and a line end into the shell.
+void type_line(tty_run &shell, const std::string &line)
 {
+    std::string typed = line + "\n";
+    EXPECT_EQ(write(shell.master, typed.data(), typed.size()), (ssize_t)typed.size());
+}
+
+// Starts the shell and has it run `command`, the program over `game`, up to
+// the program's wait.
+tty_run start_in_a_shell(wine_game &game, const std::string &command)
+{
+    install_game(game);
     tty_run shell;
     shell.pid = forkpty(&shell.master, nullptr, nullptr, nullptr);
     if (shell.pid == 0) {
@@ -204,14 +215,9 @@ tty_run start_shell()
         _exit(127);
     }
     EXPECT_TRUE(read_until(shell, prompt)) << shell.out;
+    type_line(shell, command);
+    answer_until_the_wait(shell);
     return shell;
-}
-
-// Types `line` and a line end into the shell.
-void type_line(tty_run &shell, const std::string &line)
-{
-    std::string typed = line + "\n";
-    EXPECT_EQ(write(shell.master, typed.data(), typed.size()), (ssize_t)typed.size());
 }
 
 // Checks that the last command's status was 0, then ends the shell.
@@ -238,10 +244,7 @@ void expect_stopped(tty_run &shell, size_t mark)
 TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
 {
     wine_game game;
-    install_game(game);
-    tty_run shell = start_shell();
-    type_line(shell, HOTFIX_BINARY);
-    answer_until_the_wait(shell);
+    tty_run shell = start_in_a_shell(game, HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
     ASSERT_EQ(write(shell.master, "\x1a", 1), 1);  // Ctrl-Z
@@ -269,10 +272,7 @@ TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
 TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
 {
     wine_game game;
-    install_game(game);
-    tty_run shell = start_shell();
-    type_line(shell, STOP_AT_RESTORE_BINARY);
-    answer_until_the_wait(shell);
+    tty_run shell = start_in_a_shell(game, STOP_AT_RESTORE_BINARY);
 
     size_t mark = shell.out.size();
     ASSERT_EQ(write(shell.master, "k", 1), 1);
@@ -292,10 +292,7 @@ TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
 TEST(WaitForKeyOnATerminal, IgnoredStopStaysIgnored)
 {
     wine_game game;
-    install_game(game);
-    tty_run shell = start_shell();
-    type_line(shell, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
-    answer_until_the_wait(shell);
+    tty_run shell = start_in_a_shell(game, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
     ASSERT_EQ(write(shell.master, "\x1a" "k", 2), 2);  // Ctrl-Z, then a key
