@@ -46,6 +46,8 @@ struct sigaction catching(int sig)
     return action;
 }
 
+// Puts the terminal back and ends the process by `sig`, as the signal
+// would have without the wait: the exit status tells which it was.
 void restore_and_reraise(int sig)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
@@ -54,9 +56,9 @@ void restore_and_reraise(int sig)
 }
 
 // Ctrl-Z: the shell gets its terminal back while the process is stopped,
-// and once it is continued the wait goes on in the key mode again. Only
-// the wait itself runs this: its end holds SIGTSTP back from before the
-// terminal is restored until the old action is back.
+// and once it is continued the wait goes on in the key mode again. The
+// wait's end holds SIGTSTP back from before it restores the terminal until
+// the old action is back, so this never runs once the wait is over.
 void restore_and_stop(int)
 {
     int saved_errno = errno;
