@@ -15,12 +15,39 @@ namespace {
 
 const char pause_prompt[] = "Press any key to continue . . . ";
 
-// Signals that end the process; the terminal must not be left without echo.
-const int restoring_signals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+// The signals caught during the wait, so that the terminal is not left
+// without echo: Ctrl-Z's stops the process, the others end it.
+const int terminal_signals[] = { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP };
+const size_t terminal_signal_count = sizeof terminal_signals / sizeof *terminal_signals;
 
 struct termios saved_terminal, key_terminal;
-struct sigaction stop_handler;
 
+void restore_and_reraise(int sig);
+void restore_and_stop(int sig);
+
+// Returns the set of terminal_signals.
+sigset_t terminal_signal_set(void)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (size_t i = 0; i < terminal_signal_count; i++)
+        sigaddset(&set, terminal_signals[i]);
+    return set;
+}
+
+// Returns the action that catches `sig` with every signal of
+// terminal_signals held back, so that no two handlers interleave their
+// changes of the terminal.
+struct sigaction catching(int sig)
+{
+    struct sigaction action = {};
+    action.sa_handler = sig == SIGTSTP ? restore_and_stop : restore_and_reraise;
+    action.sa_mask = terminal_signal_set();
+    return action;
+}
+
+// Puts the terminal back and ends the process by `sig`, as the signal
+// would have without the wait: the exit status tells which it was.
 void restore_and_reraise(int sig)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
@@ -29,7 +56,9 @@ void restore_and_reraise(int sig)
 }
 
 // Ctrl-Z: the shell gets its terminal back while the process is stopped,
-// and once it is continued the wait goes on in the key mode again.
+// and once it is continued the wait goes on in the key mode again. The
+// wait's end holds SIGTSTP back from before it restores the terminal until
+// the old action is back, so this never runs once the wait is over.
 void restore_and_stop(int)
 {
     int saved_errno = errno;
@@ -43,7 +72,8 @@ void restore_and_stop(int)
     // Here only after SIGCONT. A Ctrl-Z from now on waits until this
     // handler is back in place and has returned.
     sigprocmask(SIG_BLOCK, &stop, nullptr);
-    sigaction(SIGTSTP, &stop_handler, nullptr);
+    struct sigaction again = catching(SIGTSTP);
+    sigaction(SIGTSTP, &again, nullptr);
     tcsetattr(STDIN_FILENO, TCSANOW, &key_terminal);
     errno = saved_errno;
 }
@@ -66,16 +96,16 @@ void wait_for_key(void)
     key_terminal.c_cc[VMIN] = 1;
     key_terminal.c_cc[VTIME] = 0;
 
-    struct sigaction restore = {}, previous[sizeof restoring_signals / sizeof *restoring_signals],
-                     previous_stop;
-    restore.sa_handler = restore_and_reraise;
-    sigemptyset(&restore.sa_mask);
-    for (size_t i = 0; i < sizeof restoring_signals / sizeof *restoring_signals; i++)
-        sigaction(restoring_signals[i], &restore, &previous[i]);
-    stop_handler = {};
-    stop_handler.sa_handler = restore_and_stop;
-    sigemptyset(&stop_handler.sa_mask);
-    sigaction(SIGTSTP, &stop_handler, &previous_stop);
+    // A signal ignored from the start stays ignored, as whoever started the
+    // tool asked: SIGHUP under nohup, SIGINT in a script's background job.
+    struct sigaction previous[terminal_signal_count];
+    for (size_t i = 0; i < terminal_signal_count; i++) {
+        sigaction(terminal_signals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = catching(terminal_signals[i]);
+        sigaction(terminal_signals[i], &action, nullptr);
+    }
 
     tcsetattr(STDIN_FILENO, TCSANOW, &key_terminal);
 
@@ -83,14 +113,19 @@ void wait_for_key(void)
     unsigned char key;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR)
         ;
+
+    // From here a signal acts as it would have without the wait, once the
+    // terminal is as it was: a Ctrl-Z now stops the process with the
+    // terminal restored and leaves it so when the process goes on.
+    sigset_t held = terminal_signal_set(), before;
+    sigprocmask(SIG_BLOCK, &held, &before);
     // A key such as an arrow sends several bytes; keep the rest away from
     // the shell that reads the terminal next.
     tcflush(STDIN_FILENO, TCIFLUSH);
-
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    for (size_t i = 0; i < sizeof restoring_signals / sizeof *restoring_signals; i++)
-        sigaction(restoring_signals[i], &previous[i], nullptr);
-    sigaction(SIGTSTP, &previous_stop, nullptr);
+    for (size_t i = 0; i < terminal_signal_count; i++)
+        sigaction(terminal_signals[i], &previous[i], nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     print_line("");
 }
 

@@ -1,11 +1,13 @@
 // The final wait on a terminal: one key without Enter, no echo, and the
 // terminal's settings restored afterwards, also when the wait is interrupted
-// or stopped and continued from a shell with job control.
+// or stopped and continued from a shell with job control, even just after
+// the key; signals ignored from the start stay ignored.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -100,12 +102,16 @@ void answer_until_the_wait(tty_run &run, size_t from = 0)
     EXPECT_TRUE(wait_for_raw(run.master));
 }
 
-tty_run start_at_the_wait(wine_game &game)
+// Runs the program on a terminal of its own up to its wait, with `ignored`
+// (when not 0) ignored from the start, as nohup does with SIGHUP.
+tty_run start_at_the_wait(wine_game &game, int ignored = 0)
 {
     install_game(game);
     tty_run run;
     run.pid = forkpty(&run.master, nullptr, nullptr, nullptr);
     if (run.pid == 0) {
+        if (ignored)
+            signal(ignored, SIG_IGN);
         execl(HOTFIX_BINARY, HOTFIX_BINARY, (char *)nullptr);
         _exit(127);
     }
@@ -146,35 +152,107 @@ TEST(WaitForKeyOnATerminal, InterruptRestoresTheTerminal)
     close(run.master);
 }
 
-// Ctrl-Z at the wait, then fg, in an interactive shell. The shell reads its
-// lines without line editing, so the terminal's mode at its prompt is the
-// one the program left.
-TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
+// A signal ignored by whoever started the program stays ignored: the wait
+// goes on to its key. Under nohup a closed terminal ends it as the end of
+// the input does.
+TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
 {
-    wine_game game;
+    const struct {
+        int sig;
+        const char *typed;  // the key that sends it, or none for kill()
+    } cases[] = {
+        { SIGINT, "\x03" },  // Ctrl-C, as in a script's background job
+        { SIGQUIT, "\x1c" },
+        { SIGTERM, nullptr },
+        { SIGHUP, nullptr },  // nohup; the terminal is then closed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        wine_game game;
+        tty_run run = start_at_the_wait(game, c.sig);
+        if (c.typed)
+            ASSERT_EQ(write(run.master, c.typed, 1), 1);
+        else
+            ASSERT_EQ(kill(run.pid, c.sig), 0);
+        int status;
+        if (c.sig == SIGHUP) {
+            close(run.master);
+            status = wait_exit(run.pid);
+        } else {
+            ASSERT_EQ(write(run.master, "k", 1), 1);
+            status = finish(run, ". . . \r\n");
+            EXPECT_TRUE(line_mode(run.master));
+            close(run.master);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// An interactive shell on a terminal, with job control: dash, which reads
+// its lines without line editing and never sets the terminal's mode, so the
+// mode at its prompt is the one the program left. (Bash puts its own mode
+// back after a job it continued with fg, which would hide a fault.)
+const std::string prompt = "PROMPT> ";
+
+// Types `line` and a line end into the shell.
+void type_line(tty_run &shell, const std::string &line)
+{
+    std::string typed = line + "\n";
+    EXPECT_EQ(write(shell.master, typed.data(), typed.size()), (ssize_t)typed.size());
+}
+
+// Starts the shell and has it run `command`, the program over `game`, up to
+// the program's wait.
+tty_run start_in_a_shell(wine_game &game, const std::string &command)
+{
     install_game(game);
-    const std::string prompt = "PROMPT> ";
     tty_run shell;
     shell.pid = forkpty(&shell.master, nullptr, nullptr, nullptr);
     if (shell.pid == 0) {
         setenv("PS1", prompt.c_str(), 1);
-        setenv("HISTFILE", "/dev/null", 1);
-        execlp("bash", "bash", "--norc", "--noprofile", "--noediting", "-i", (char *)nullptr);
+        unsetenv("ENV");
+        execlp("dash", "dash", "-i", (char *)nullptr);
         _exit(127);
     }
-    ASSERT_TRUE(read_until(shell, prompt)) << shell.out;
-    const std::string command = std::string(HOTFIX_BINARY) + "\n";
-    ASSERT_EQ(write(shell.master, command.data(), command.size()), (ssize_t)command.size());
+    EXPECT_TRUE(read_until(shell, prompt)) << shell.out;
+    type_line(shell, command);
     answer_until_the_wait(shell);
+    return shell;
+}
+
+// Checks that the last command's status was 0, then ends the shell.
+void expect_success_and_exit(tty_run &shell)
+{
+    // The shell's quotes keep the echoed command line from matching.
+    size_t mark = shell.out.size();
+    type_line(shell, "echo \"st\"\"atus=$?\"");
+    EXPECT_TRUE(read_until(shell, "status=0\r\n", mark)) << shell.out.substr(mark);
+    type_line(shell, "exit");
+    int status = wait_exit(shell.pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    close(shell.master);
+}
+
+// Waits for the shell to report its job stopped and to prompt again.
+void expect_stopped(tty_run &shell, size_t mark)
+{
+    EXPECT_TRUE(read_until(shell, "Stopped", mark)) << shell.out.substr(mark);
+    EXPECT_TRUE(read_until(shell, prompt, shell.out.find("Stopped", mark))) << shell.out.substr(mark);
+}
+
+// Ctrl-Z at the wait, then fg.
+TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
+{
+    wine_game game;
+    tty_run shell = start_in_a_shell(game, HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
     ASSERT_EQ(write(shell.master, "\x1a", 1), 1);  // Ctrl-Z
-    EXPECT_TRUE(read_until(shell, "Stopped", mark)) << shell.out.substr(mark);
-    EXPECT_TRUE(read_until(shell, prompt, shell.out.find("Stopped", mark))) << shell.out.substr(mark);
+    expect_stopped(shell, mark);
     EXPECT_TRUE(line_mode(shell.master)) << "the stopped program left the terminal without echo";
 
     mark = shell.out.size();
-    ASSERT_EQ(write(shell.master, "fg\n", 3), 3);
+    type_line(shell, "fg");
     EXPECT_TRUE(wait_for_raw(shell.master)) << "the continued program did not take the terminal "
                                                "again: " << shell.out.substr(mark);
     EXPECT_TRUE(read_until(shell, std::string(HOTFIX_BINARY) + "\r\n", mark));
@@ -184,18 +262,44 @@ TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
     EXPECT_EQ(shell.out.substr(mark), "fg\r\n" + std::string(HOTFIX_BINARY) + "\r\n\r\n" + prompt);
     EXPECT_TRUE(line_mode(shell.master)) << "the program left the terminal without echo";
-
-    // The shell's quotes keep the echoed command line from matching.
-    const char status_line[] = "echo \"st\"\"atus=$?\"\n";
-    mark = shell.out.size();
-    ASSERT_EQ(write(shell.master, status_line, sizeof status_line - 1), (ssize_t)sizeof status_line - 1);
-    EXPECT_TRUE(read_until(shell, "status=0\r\n", mark)) << shell.out.substr(mark);
     EXPECT_EQ(read_loot_names(game.db), std::vector<std::string>{ "loot_raeuber_gross" });
+    expect_success_and_exit(shell);
+}
 
-    ASSERT_EQ(write(shell.master, "exit\n", 5), 5);
-    int status = wait_exit(shell.pid);
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    close(shell.master);
+// A Ctrl-Z just as the wait has put the terminal back after the key, sent
+// at that point by a test build of the program: it stops with the terminal
+// restored, and once continued ends without taking the terminal again.
+TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
+{
+    wine_game game;
+    tty_run shell = start_in_a_shell(game, STOP_AT_RESTORE_BINARY);
+
+    size_t mark = shell.out.size();
+    ASSERT_EQ(write(shell.master, "k", 1), 1);
+    expect_stopped(shell, mark);
+    EXPECT_TRUE(line_mode(shell.master));
+
+    mark = shell.out.size();
+    type_line(shell, "fg");
+    EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
+    EXPECT_EQ(shell.out.substr(mark), "fg\r\n" + std::string(STOP_AT_RESTORE_BINARY) + "\r\n\r\n" + prompt);
+    EXPECT_TRUE(line_mode(shell.master)) << "the continued program left the terminal without echo";
+    expect_success_and_exit(shell);
+}
+
+// Ctrl-Z ignored by the shell's `trap '' TSTP` and so by the program: the
+// wait neither stops nor ends.
+TEST(WaitForKeyOnATerminal, IgnoredStopStaysIgnored)
+{
+    wine_game game;
+    tty_run shell = start_in_a_shell(game, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
+
+    size_t mark = shell.out.size();
+    ASSERT_EQ(write(shell.master, "\x1a" "k", 2), 2);  // Ctrl-Z, then a key
+    EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
+    EXPECT_EQ(shell.out.substr(mark), "\r\n" + prompt);
+    EXPECT_TRUE(line_mode(shell.master));
+    expect_success_and_exit(shell);
 }
 
 }  // namespace

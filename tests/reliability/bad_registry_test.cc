@@ -118,7 +118,10 @@ TEST(BadRegistry, GarbageBytes)
 {
     // Random bytes alone, after the header, and between the header and the
     // good keys; with line ends and brackets mixed in so that the garbage
-    // forms key and value lines too.
+    // forms key and value lines too. The garbage never names the game's
+    // keys, so it gives nothing, and good keys after it are found whole.
+    const found nothing = { "-", "-", "-" };
+    const found good = { user_value, machine_value, user_value + "\\" };
     std::mt19937 gen(20261222);
     for (int round = 0; round < 60; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -130,9 +133,11 @@ TEST(BadRegistry, GarbageBytes)
         std::string bytes = round % 3 == 0   ? junk
                             : round % 3 == 1 ? wine_registry(junk)
                                              : wine_registry(junk + "\n\n" + good_keys());
+        const found &expected = round % 3 == 2 ? good : nothing;
         found f = look_up(bytes);
-        EXPECT_TRUE(f.user == "-" || round % 3 != 0) << "no header, no text";
-        expect_consistent(f);
+        EXPECT_EQ(f.user, expected.user);
+        EXPECT_EQ(f.machine, expected.machine);
+        EXPECT_EQ(f.folder, expected.folder);
     }
 }
 

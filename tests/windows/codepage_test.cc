@@ -156,7 +156,14 @@ struct environment : testing::Environment {
 const testing::Environment *const wine_environment =
     testing::AddGlobalTestEnvironment(new environment);
 
-const char user_key[] = "HKCU\\Software\\VXN\\Morvanthel";
+// Names `folder` as the game's in the registry of `prefix`, through Wine's
+// reg under `locale`; returns reg's exit status.
+int set_target_folder(const prefix_case &prefix, const char *locale, const std::string &folder)
+{
+    return run(prefix, locale, { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v",
+                                 "target_folder", "/t", "REG_SZ", "/d", folder, "/f" })
+        .status;
+}
 
 // Makes a fresh game database in `folder` below drive C: of `prefix`;
 // returns the database's host path.
@@ -169,14 +176,22 @@ std::string make_game(const prefix_case &prefix, const std::string &folder)
     return db;
 }
 
-TEST(WindowsCodePage, WineRunsInTheLocalesCodePage)
+// Wine's own programs run in the locale's ANSI code page, which lacks one
+// of the two letters, while the exe, by its manifest, runs in UTF-8 and
+// shows a folder named with both as stored.
+TEST(WindowsCodePage, ExeRunsInUtf8WhereWineRunsInTheLocalesCodePage)
 {
+    const std::string folder = "C:\\\u00e4\u0416";
     for (const prefix_case &p : prefixes)
         for (const locale_case &l : locales) {
             SCOPED_TRACE(std::string(p.arch) + " " + l.name);
             run_result echo = run(p, l.name, { "wine", "cmd", "/c", "echo \u00e4\u0416" });
             EXPECT_EQ(echo.status, 0);
             EXPECT_EQ(echo.out, l.echo);
+            ASSERT_EQ(set_target_folder(p, l.name, folder), 0);
+            run_result r = run(p, l.name, { "wine", HOTFIX_EXE }, "n\n");
+            EXPECT_EQ(r.out, make_first_question(say, folder + "\\") + say.refuse_folder);
+            EXPECT_EQ(r.status, 255);
         }
 }
 
@@ -188,10 +203,7 @@ TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
                 SCOPED_TRACE(std::string(p.arch) + " " + l.name + ": " + f.what);
                 std::string game = make_game(p, f.host);
                 std::string twin = f.twin ? make_game(p, f.twin) : "";
-                ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t",
-                                           "REG_SZ", "/d", f.windows, "/f" })
-                              .status,
-                          0);
+                ASSERT_EQ(set_target_folder(p, l.name, f.windows), 0);
 
                 // Wine's cmd words its PAUSE prompt in the locale's language.
                 run_result pause = run(p, l.name, { "wine", "cmd", "/c", "pause" });
@@ -350,10 +362,7 @@ TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
     // console is slow to hand over typed lines, so each case takes seconds.
     const prefix_case &p = prefixes[0];
     const locale_case &l = locales[1];
-    ASSERT_EQ(run(p, l.name, { "wine", "reg", "add", user_key, "/v", "target_folder", "/t", "REG_SZ", "/d",
-                               "C:\\Games\\Morvanthel", "/f" })
-                  .status,
-              0);
+    ASSERT_EQ(set_target_folder(p, l.name, "C:\\Games\\Morvanthel"), 0);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(l.name) + ": " + c.what);
         make_game(p, "Games/Morvanthel");
