@@ -9,3 +9,7 @@ char *locate_install_folder(void)
         print_not_found();
     return folder;
 }
+
+void print_refusal_advice(void)
+{
+}

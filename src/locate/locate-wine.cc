@@ -3,12 +3,14 @@
 // launchers keep. When several hold the game, the one played last wins: its
 // user.reg (or else system.reg) changed last. The prefix chosen stays chosen
 // for the rest of the run, so the database path is mapped onto its drives.
+// Paths from the environment and the file system are printed escaped.
 #include "locate/locate.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "common/console.h"
 #include "wine/prefix.h"
@@ -28,6 +30,29 @@ const char looked_many[] =
     "Looked in %zu Wine prefixes; if the game is in another one, set WINEPREFIX to it.";
 const char no_home[] =
     "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.";
+// The other holders named under the count line; past the limit, how many more.
+const size_t others_named = 5;
+const char other_indent[] = "  ";
+const char others_more[] = "  and %zu more";
+const char choose_another[] =
+    "To fix the game in another Wine prefix, run this again with WINEPREFIX set to that "
+    "prefix's folder.";
+
+// What a WINEPREFIX without the game is: the text after the value.
+const char named_prefix[] = "WINEPREFIX is ";
+const char named_missing[] = ", which does not exist.";
+const char named_tilde[] =
+    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix.";
+const char named_not_prefix_pfx[] =
+    ", which holds no user.reg or system.reg, so it is not a Wine prefix; did you mean ";
+const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
+// The prefix inside a Proton compatdata folder.
+const char proton_prefix[] = "pfx";
+
+// Whether the folder found came from the search, for the advice after a
+// refusal.
+bool found_by_search;
 
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
@@ -39,6 +64,52 @@ void print_count(size_t count, const char *one, const char *many)
     char line[200];
     snprintf(line, sizeof line, many, count);
     print_line(line);
+}
+
+// True when `folder` holds a user.reg or a system.reg, as the search
+// counts prefixes.
+bool holds_registry(const char *folder)
+{
+    static const char *const files[] = { "user.reg", "system.reg" };
+    bool found = false;
+    for (const char *name : files) {
+        char *path = join_path(folder, name);
+        if (!path)
+            fail_out_of_memory(no_memory);
+        struct stat st;
+        found = found || (stat(path, &st) == 0 && S_ISREG(st.st_mode));
+        free(path);
+    }
+    return found;
+}
+
+// After the not-found message for a WINEPREFIX: what is wrong with it.
+void explain_named_prefix(const char *named)
+{
+    print_text(named_prefix);
+    print_escaped(named);
+    struct stat st;
+    if (stat(named, &st) != 0) {
+        // A ~ that reached the tool was never expanded by the shell.
+        bool quoted = named[0] == '\'' || named[0] == '"';
+        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_missing);
+        return;
+    }
+    if (holds_registry(named)) {
+        print_line(named_without_game);
+        return;
+    }
+    char *inner = join_path(named, proton_prefix);
+    if (!inner)
+        fail_out_of_memory(no_memory);
+    if (holds_registry(inner)) {
+        print_text(named_not_prefix_pfx);
+        print_escaped(inner);
+        print_line("?");
+    } else {
+        print_line(named_not_prefix);
+    }
+    free(inner);
 }
 
 // The real folder of ~/.wine, already asked before the search; empty when
@@ -53,9 +124,10 @@ void find_home_prefix(char real[PATH_MAX])
 }
 
 // Asks each listed prefix but ~/.wine; returns the folder of the newest
-// that gives one (null when none does), its index in *best and how many
-// gave one in *holding.
-char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holding)
+// that gives one (null when none does), its index in *best, and in
+// holders[0 .. *holding) the index of each that gave one.
+char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holders,
+                      size_t *holding)
 {
     char home[PATH_MAX];
     find_home_prefix(home);
@@ -69,7 +141,7 @@ char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holdin
         char *text = read_install_folder();
         if (!text)
             continue;
-        ++*holding;
+        holders[(*holding)++] = i;
         if (folder && list.items[i].changed <= list.items[*best].changed) {
             free(text);
             continue;
@@ -81,6 +153,34 @@ char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holdin
     return folder;
 }
 
+// Prints the chosen prefix, and how many others hold the game with the
+// first of them named.
+void print_chosen(const wine_prefix_list &list, size_t best, const size_t *holders,
+                  size_t holding)
+{
+    print_text(found_in);
+    print_escaped(list.items[best].path);
+    print_line("");
+    if (holding < 2)
+        return;
+    print_count(holding - 1, others_one, others_many);
+    size_t named = 0;
+    for (size_t i = 0; i < holding; i++) {
+        if (holders[i] == best)
+            continue;
+        if (named == others_named) {
+            char line[64];
+            snprintf(line, sizeof line, others_more, holding - 1 - named);
+            print_line(line);
+            break;
+        }
+        print_text(other_indent);
+        print_escaped(list.items[holders[i]].path);
+        print_line("");
+        named++;
+    }
+}
+
 }  // namespace
 
 char *locate_install_folder(void)
@@ -88,8 +188,10 @@ char *locate_install_folder(void)
     const char *named = getenv("WINEPREFIX");
     char *folder = read_install_folder();
     if (folder || (named && *named)) {
-        if (!folder)
+        if (!folder) {
             print_not_found();
+            explain_named_prefix(named);
+        }
         return folder;
     }
     // Without a home there is neither ~/.wine nor a launcher's folder.
@@ -103,19 +205,27 @@ char *locate_install_folder(void)
     wine_prefix_list list = {};
     if (list_wine_prefixes(&list) != 0)
         fail_out_of_memory(no_memory);
+    size_t *holders = (size_t *)malloc((list.count ? list.count : 1) * sizeof *holders);
+    if (!holders)
+        fail_out_of_memory(no_memory);
     size_t best = 0, holding = 0;
-    folder = search_prefixes(list, &best, &holding);
+    folder = search_prefixes(list, &best, holders, &holding);
     if (!use_wine_prefix(folder ? list.items[best].path : nullptr))
         fail_out_of_memory(no_memory);
     if (!folder) {
         print_not_found();
         print_count(list.count, looked_one, looked_many);
     } else {
-        print_text(found_in);
-        print_line(list.items[best].path);
-        if (holding > 1)
-            print_count(holding - 1, others_one, others_many);
+        found_by_search = true;
+        print_chosen(list, best, holders, holding);
     }
+    free(holders);
     free_wine_prefixes(&list);
     return folder;
+}
+
+void print_refusal_advice(void)
+{
+    if (found_by_search)
+        print_line(choose_another);
 }

@@ -28,6 +28,12 @@ bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 // the Wine one may look through several prefixes.
 char *locate_install_folder(void);
 
+// After the player refused the folder that locate_install_folder returned:
+// prints how to have the game looked for elsewhere, where the platform has
+// such a way (on a POSIX host, when the folder came from the prefix
+// search, another prefix); nothing otherwise.
+void print_refusal_advice(void);
+
 // Returns the install folder from the first of the two registry sources
 // that gives text, as locate_install_folder does, but prints nothing when
 // neither does and returns null. Ends the process as it does when memory
