@@ -124,60 +124,69 @@ void find_home_prefix(char real[PATH_MAX])
 }
 
 // Asks each listed prefix but ~/.wine; returns the folder of the newest
-// that gives one (null when none does), its index in *best, and in
-// holders[0 .. *holding) the index of each that gave one.
-char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holders,
-                      size_t *holding)
+// that gives one (null when none does), that prefix in *best, and in
+// holders[0 .. *holding) each of the others that gave one.
+char *search_prefixes(const wine_prefix_list &list, const wine_prefix **best,
+                      const wine_prefix **holders, size_t *holding)
 {
     char home[PATH_MAX];
     find_home_prefix(home);
     char *folder = nullptr;
     *holding = 0;
     for (size_t i = 0; i < list.count; i++) {
-        if (strcmp(list.items[i].path, home) == 0)
+        const wine_prefix *prefix = &list.items[i];
+        if (strcmp(prefix->path, home) == 0)
             continue;
-        if (!use_wine_prefix(list.items[i].path))
+        if (!use_wine_prefix(prefix->path))
             fail_out_of_memory(no_memory);
         char *text = read_install_folder();
         if (!text)
             continue;
-        holders[(*holding)++] = i;
-        if (folder && list.items[i].changed <= list.items[*best].changed) {
+        if (folder && prefix->changed <= (*best)->changed) {
+            holders[(*holding)++] = prefix;
             free(text);
             continue;
         }
+        if (folder)
+            holders[(*holding)++] = *best;
         free(folder);
         folder = text;
-        *best = i;
+        *best = prefix;
     }
     return folder;
 }
 
+// Orders the other holders as the choice does: played last first, and by
+// path when two changed at once.
+int compare_holders(const void *a, const void *b)
+{
+    const wine_prefix *x = *(const wine_prefix *const *)a, *y = *(const wine_prefix *const *)b;
+    if (x->changed != y->changed)
+        return x->changed > y->changed ? -1 : 1;
+    return strcmp(x->path, y->path);
+}
+
 // Prints the chosen prefix, and how many others hold the game with the
-// first of them named.
-void print_chosen(const wine_prefix_list &list, size_t best, const size_t *holders,
-                  size_t holding)
+// first few of them named, newest first.
+void print_chosen(const wine_prefix *best, const wine_prefix **others, size_t count)
 {
     print_text(found_in);
-    print_escaped(list.items[best].path);
+    print_escaped(best->path);
     print_line("");
-    if (holding < 2)
+    if (count == 0)
         return;
-    print_count(holding - 1, others_one, others_many);
-    size_t named = 0;
-    for (size_t i = 0; i < holding; i++) {
-        if (holders[i] == best)
-            continue;
-        if (named == others_named) {
+    print_count(count, others_one, others_many);
+    qsort(others, count, sizeof *others, compare_holders);
+    for (size_t i = 0; i < count; i++) {
+        if (i == others_named) {
             char line[64];
-            snprintf(line, sizeof line, others_more, holding - 1 - named);
+            snprintf(line, sizeof line, others_more, count - i);
             print_line(line);
             break;
         }
         print_text(other_indent);
-        print_escaped(list.items[holders[i]].path);
+        print_escaped(others[i]->path);
         print_line("");
-        named++;
     }
 }
 
@@ -205,19 +214,21 @@ char *locate_install_folder(void)
     wine_prefix_list list = {};
     if (list_wine_prefixes(&list) != 0)
         fail_out_of_memory(no_memory);
-    size_t *holders = (size_t *)malloc((list.count ? list.count : 1) * sizeof *holders);
+    const wine_prefix **holders =
+        (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
     if (!holders)
         fail_out_of_memory(no_memory);
-    size_t best = 0, holding = 0;
+    const wine_prefix *best = nullptr;
+    size_t holding = 0;
     folder = search_prefixes(list, &best, holders, &holding);
-    if (!use_wine_prefix(folder ? list.items[best].path : nullptr))
+    if (!use_wine_prefix(folder ? best->path : nullptr))
         fail_out_of_memory(no_memory);
     if (!folder) {
         print_not_found();
         print_count(list.count, looked_one, looked_many);
     } else {
         found_by_search = true;
-        print_chosen(list, best, holders, holding);
+        print_chosen(best, holders, holding);
     }
     free(holders);
     free_wine_prefixes(&list);
