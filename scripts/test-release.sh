@@ -147,9 +147,12 @@ for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'ba
     'Close the game' 'Error 8 while stepping the statement.' 'Error 14 while opening the database.'; do
     grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
 done
-(cd "$out" && sha256sum -c --status SHA256SUMS) && pass "SHA256SUMS verifies" ||
-    fail "SHA256SUMS does not verify"
-grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/SHA256SUMS" || fail "SHA256SUMS: $(cat "$out/SHA256SUMS")"
+# Named apart from the Windows zip's SHA256SUMS-win32, for one release page.
+sums=SHA256SUMS-linux-x86_64
+(cd "$out" && sha256sum -c --status "$sums") && pass "$sums verifies" ||
+    fail "$sums does not verify"
+grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/$sums" || fail "$sums: $(cat "$out/$sums")"
+[ ! -e "$out/SHA256SUMS" ] || fail "a file named SHA256SUMS is left beside the archive"
 first=$(sha256sum <"$archive")
 sleep 1
 touch "$bin" "$out/README.txt"
