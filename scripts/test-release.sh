@@ -90,45 +90,77 @@ used=$(nm -u "$out"/*.a 2>/dev/null | awk '{ print $NF }' |
     grep -xE 'dlopen|dlsym|iconv_open|setlocale' | sort -u; nss_symbols "$out"/*.a)
 [ -z "$used" ] && pass "the tool's code calls no name service or loader" || fail "used: $used"
 
-echo "== a run in an empty root"
-root=$work/root
-prefix=$root/home/player/.wine
-mkdir -p "$prefix/drive_c/Games/Morvanthel/export/db" "$prefix/dosdevices"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\User\\S-1-5-21-0-0-0-1000' '' \
-    '[Software\\VXN\\Morvanthel] 1700000000' '"target_folder"="C:\\Games\\Morvanthel"' \
-    >"$prefix/user.reg"
-db=$prefix/drive_c/Games/Morvanthel/export/db/static.db4
-sqlite3 "$db" "CREATE TABLE _QKT_LootTables (id INTEGER PRIMARY KEY, LootTableName TEXT);
+# game_prefix PREFIX: a Wine prefix at PREFIX whose user.reg names the game
+# at C:\Games\Morvanthel, with a database that needs the fix.
+game_prefix() {
+    mkdir -p "$1/drive_c/Games/Morvanthel/export/db" "$1/dosdevices"
+    ln -s ../drive_c "$1/dosdevices/c:"
+    printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\User\\S-1-5-21-0-0-0-1000' '' \
+        '[Software\\VXN\\Morvanthel] 1700000000' '"target_folder"="C:\\Games\\Morvanthel"' \
+        >"$1/user.reg"
+    sqlite3 "$1/drive_c/Games/Morvanthel/export/db/static.db4" \
+        "CREATE TABLE _QKT_LootTables (id INTEGER PRIMARY KEY, LootTableName TEXT);
 INSERT INTO _QKT_LootTables (LootTableName) VALUES
   ('LOOT_RAEUBER_GROSS'), ('loot_raeuber_grosz'), ('loot-raeuber-groXYZ'),
   ('loot_raeuber_gr'), ('loot_wolf_small');"
+}
+
 # The program from the archive, not the build folder.
 tar -xzf "$archive" -C "$work"
-cp "$work/$name/morvanthel-hotfix" "$root/"
-
 chroot=$(command -v chroot)
 if [ "$(id -u)" -eq 0 ]; then
     enter=""
 else
     enter="unshare -r"
 fi
-status=0
-printf 'y\ny\nk' | env -i HOME=/home/player WINEPREFIX=/home/player/.wine \
-    $enter "$chroot" "$root" /morvanthel-hotfix >"$work/run.out" 2>&1 || status=$?
-cat "$work/run.out"
-echo
-[ "$status" -eq 0 ] && pass "exit status 0" || fail "exit status $status"
-grep -qF 'Morvanthel found at C:\Games\Morvanthel\.' "$work/run.out" && pass "found the game" ||
-    fail "folder line missing"
-grep -q 'All done\.$' "$work/run.out" && pass "All done." || fail "no 'All done.'"
-rows=$(sqlite3 "$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
-expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
-[ "$rows" = "$expected" ] && pass "rows renamed" || fail "rows: $rows"
-left=$(cd "$root" && find . | sort | tr '\n' ' ')
-case "$left" in
-    *journal*) fail "journal left behind: $left" ;;
-esac
+
+# run_in_root NAME HOME DB [VAR=VALUE...]: runs the program from the archive
+# in $work/NAME, an empty root that holds it beside what the caller made
+# there, answering yes twice, with only HOME and the VARs set; then checks
+# the run as a player sees it and the rows of the database DB (a path in
+# the root).
+run_in_root() {
+    run=$1 root=$work/$1 home=$2 db=$3
+    shift 3
+    cp "$work/$name/morvanthel-hotfix" "$root/"
+    status=0
+    printf 'y\ny\nk' | env -i HOME="$home" "$@" \
+        $enter "$chroot" "$root" /morvanthel-hotfix >"$work/$run.out" 2>&1 || status=$?
+    cat "$work/$run.out"
+    echo
+    [ "$status" -eq 0 ] && pass "exit status 0" || fail "exit status $status"
+    grep -qxF 'Morvanthel found at C:\Games\Morvanthel\.' "$work/$run.out" && pass "found the game" ||
+        fail "folder line missing"
+    grep -qxF "On this computer the database is $db" "$work/$run.out" &&
+        pass "the database's path on this computer" || fail "database line missing"
+    grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
+    rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
+    expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
+    [ "$rows" = "$expected" ] && pass "rows renamed" || fail "rows: $rows"
+    left=$(cd "$root" && find . | sort | tr '\n' ' ')
+    case "$left" in
+        *journal*) fail "journal left behind: $left" ;;
+    esac
+}
+
+echo "== a run in an empty root, with WINEPREFIX"
+game_prefix "$work/root/home/player/.wine"
+run_in_root root /home/player /home/player/.wine/drive_c/Games/Morvanthel/export/db/static.db4 \
+    WINEPREFIX=/home/player/.wine
+
+# As on a Steam Deck: no WINEPREFIX and no ~/.wine; the game's Proton
+# prefix is in the library on the SD card, which Steam's library list in
+# the home names.
+echo "== a run in an empty root, as on a Steam Deck with the game on the SD card"
+card=/run/media/mmcblk0p1
+steam=$work/deck/home/deck/.local/share/Steam
+mkdir -p "$steam/steamapps/compatdata"
+printf '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"/home/deck/.local/share/Steam"\n\t}\n\t"1"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n}\n' \
+    "$card" >"$steam/steamapps/libraryfolders.vdf"
+game_prefix "$work/deck$card/steamapps/compatdata/1091500/pfx"
+run_in_root deck /home/deck "$card/steamapps/compatdata/1091500/pfx/drive_c/Games/Morvanthel/export/db/static.db4"
+grep -qxF "Found in the Wine prefix $card/steamapps/compatdata/1091500/pfx" "$work/deck.out" &&
+    pass "the SD card's prefix named" || fail "the prefix line is missing"
 
 echo "== the archive"
 listing=$(tar -tzf "$archive" | tr '\n' ' ')
