@@ -60,6 +60,9 @@ cmake --preset native >/dev/null
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 cmake --build --preset native --target morvanthel-hotfix sqlite3-shell -j "$jobs" >/dev/null
+# The players' static program, whose instructions are counted beside.
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release -j "$jobs" >/dev/null
 rc=0
 eval "python3 bench/bench.py $bench_args" || rc=$?
 # The prefix search adds its own section to docs/performance.md.
