@@ -27,4 +27,10 @@ void print_escaped(const char *text);
 // of the console's encoding. Each platform has its own (console-<platform>.cc).
 bool scan_console_character(const char *text, size_t *length);
 
+// As scan_console_character, for UTF-8 text: false for the C0 controls,
+// DEL, the C1 controls U+0080 to U+009F (both of their bytes) and for a
+// byte that does not start a well-formed sequence (one byte: overlong
+// forms, surrogates, code points past U+10FFFF, sequences cut short).
+bool scan_utf8_character(const char *text, size_t *length);
+
 #endif
