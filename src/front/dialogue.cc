@@ -58,6 +58,7 @@ int run_hotfix(void)
     print_line(banner);
 
     char *folder = locate_install_folder();
+    print_locate_details(folder);
     if (!folder) {
         wait_before_early_exit();
         return -1;

@@ -10,6 +10,10 @@ char *locate_install_folder(void)
     return folder;
 }
 
+void print_locate_details(const char *)
+{
+}
+
 void print_refusal_advice(void)
 {
 }

@@ -43,16 +43,19 @@ const char named_prefix[] = "WINEPREFIX is ";
 const char named_missing[] = ", which does not exist.";
 const char named_tilde[] =
     ", which does not exist; set it without quotes, so that the shell expands the ~.";
-const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix.";
-const char named_not_prefix_pfx[] =
-    ", which holds no user.reg or system.reg, so it is not a Wine prefix; did you mean ";
+const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix";
+const char named_inner_prefix[] = "; did you mean ";
 const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
 // The prefix inside a Proton compatdata folder.
 const char proton_prefix[] = "pfx";
 
-// Whether the folder found came from the search, for the advice after a
-// refusal.
+// What the search leaves for print_locate_details (which frees the paths)
+// and the advice after a refusal: whether the folder came from it, and the
+// other prefixes that hold the game, the first of them by name, played
+// last first.
 bool found_by_search;
+char *others[others_named];
+size_t others_count;
 
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
@@ -99,15 +102,16 @@ void explain_named_prefix(const char *named)
         print_line(named_without_game);
         return;
     }
+    print_text(named_not_prefix);
     char *inner = join_path(named, proton_prefix);
     if (!inner)
         fail_out_of_memory(no_memory);
     if (holds_registry(inner)) {
-        print_text(named_not_prefix_pfx);
+        print_text(named_inner_prefix);
         print_escaped(inner);
         print_line("?");
     } else {
-        print_line(named_not_prefix);
+        print_line(".");
     }
     free(inner);
 }
@@ -166,9 +170,9 @@ int compare_holders(const void *a, const void *b)
     return strcmp(x->path, y->path);
 }
 
-// Prints the chosen prefix, and how many others hold the game with the
-// first few of them named, newest first.
-void print_chosen(const wine_prefix *best, const wine_prefix **others, size_t count)
+// Prints the chosen prefix and how many others hold the game, and keeps
+// the paths of the first of those others for print_locate_details.
+void print_chosen(const wine_prefix *best, const wine_prefix **holders, size_t count)
 {
     print_text(found_in);
     print_escaped(best->path);
@@ -176,17 +180,12 @@ void print_chosen(const wine_prefix *best, const wine_prefix **others, size_t co
     if (count == 0)
         return;
     print_count(count, others_one, others_many);
-    qsort(others, count, sizeof *others, compare_holders);
-    for (size_t i = 0; i < count; i++) {
-        if (i == others_named) {
-            char line[64];
-            snprintf(line, sizeof line, others_more, count - i);
-            print_line(line);
-            break;
-        }
-        print_text(other_indent);
-        print_escaped(others[i]->path);
-        print_line("");
+    qsort(holders, count, sizeof *holders, compare_holders);
+    others_count = count;
+    for (size_t i = 0; i < count && i < others_named; i++) {
+        others[i] = strdup(holders[i]->path);
+        if (!others[i])
+            fail_out_of_memory(no_memory);
     }
 }
 
@@ -197,10 +196,8 @@ char *locate_install_folder(void)
     const char *named = getenv("WINEPREFIX");
     char *folder = read_install_folder();
     if (folder || (named && *named)) {
-        if (!folder) {
+        if (!folder)
             print_not_found();
-            explain_named_prefix(named);
-        }
         return folder;
     }
     // Without a home there is neither ~/.wine nor a launcher's folder.
@@ -233,6 +230,30 @@ char *locate_install_folder(void)
     free(holders);
     free_wine_prefixes(&list);
     return folder;
+}
+
+void print_locate_details(const char *folder)
+{
+    if (!folder) {
+        const char *named = getenv("WINEPREFIX");
+        if (named && *named)
+            explain_named_prefix(named);
+        return;
+    }
+    for (size_t i = 0; i < others_count; i++) {
+        if (i == others_named) {
+            char line[64];
+            snprintf(line, sizeof line, others_more, others_count - i);
+            print_line(line);
+            break;
+        }
+        print_text(other_indent);
+        print_escaped(others[i]);
+        print_line("");
+        free(others[i]);
+        others[i] = nullptr;
+    }
+    others_count = 0;
 }
 
 void print_refusal_advice(void)
