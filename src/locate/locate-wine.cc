@@ -57,6 +57,16 @@ bool found_by_search;
 char *others[others_named];
 size_t others_count;
 
+// Frees the others' paths that a search kept.
+void forget_others(void)
+{
+    for (size_t i = 0; i < others_named; i++) {
+        free(others[i]);
+        others[i] = nullptr;
+    }
+    others_count = 0;
+}
+
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
 {
@@ -181,6 +191,7 @@ void print_chosen(const wine_prefix *best, const wine_prefix **holders, size_t c
         return;
     print_count(count, others_one, others_many);
     qsort(holders, count, sizeof *holders, compare_holders);
+    forget_others();
     others_count = count;
     for (size_t i = 0; i < count && i < others_named; i++) {
         others[i] = strdup(holders[i]->path);
@@ -250,10 +261,8 @@ void print_locate_details(const char *folder)
         print_text(other_indent);
         print_escaped(others[i]);
         print_line("");
-        free(others[i]);
-        others[i] = nullptr;
     }
-    others_count = 0;
+    forget_others();
 }
 
 void print_refusal_advice(void)
