@@ -37,6 +37,9 @@ WORK = os.path.join(ROOT, "build", "bench")
 TOOL = os.path.join(ROOT, "build", "native", "morvanthel-hotfix")
 SHELL = "/usr/bin/sqlite3"
 PEER = os.path.join(ROOT, "build", "native", "bench", "sqlite3")
+# The players' static program (preset linux-release), counted beside the
+# native build when it has been built.
+RELEASE = os.path.join(ROOT, "build", "linux-release", "morvanthel-hotfix")
 SQLITE_HEADER = os.path.join(ROOT, "build", "native", "sqlite", "sqlite3.h")
 REPORT = os.path.join(ROOT, "docs", "performance.md")
 UPDATE_PLOT = os.path.join(ROOT, "docs", "performance-update.svg")
@@ -322,6 +325,22 @@ def mib(kib):
     return "%.1f" % (kib / 1024)
 
 
+def release_instructions(rows, args):
+    """Instructions of the static release program on the update of `rows`
+    rows, from one callgrind run as for the tool; None when it is not built."""
+    if not os.path.exists(RELEASE):
+        return None
+    master = make_db.cached_db(os.path.join(WORK, "db"), rows, args.seed)
+    folder = os.path.join(WORK, "run")
+    prefix, tool_db = game_prefix(folder)
+    fresh_copy(master, tool_db)
+    ir, rc, out = run_callgrind([RELEASE], "update-release-%d" % rows, stdin=b"y\ny\n\n",
+                                env=dict(os.environ, WINEPREFIX=prefix, HOME=folder))
+    if rc != 0 or b"All done." not in out:
+        raise SystemExit("the release program failed on %d rows:\n%s" % (rows, out.decode()))
+    return ir
+
+
 def summarise_peer(r):
     """Adds the peer shell's medians and the tool's ratios to them to an
     update's summary."""
@@ -572,6 +591,14 @@ def update_section(updates, args):
              "figure at every N means cost linear in N, and the same figure for tool and "
              "peer means the tool adds nothing per row to what its SQLite does.")
     L.append("")
+    if last.get("ir_release"):
+        L.append("The tool measured here is the native build, `build/native` (preset "
+                 "`native`, %s). The players' static program, `build/linux-release/"
+                 "morvanthel-hotfix` (preset `linux-release`: `-Os`, glibc, libstdc++ and "
+                 "SQLite linked in, stripped), on the same update of {:,} rows: {:,} "
+                 "instructions, {:.4f} times the native build's.".format(last["rows"], last["ir_release"],
+                                   last["ir_release"] / last["ir_tool"]) % code_flags())
+        L.append("")
     L.append("### Where the tool's instructions go")
     L.append("")
     total = last["ir_tool"]
@@ -636,10 +663,14 @@ def update_reading(updates, meta):
              "about 2%% of the run at 10,000 rows and nothing at 1,000,000. So the wall "
              "ratio to the peer lies at 1 give or take the noise, and whether one report "
              "shows it just under or just over 1.00 is chance: its interval is the honest "
-             "reading. The median of the rounds' own ratios, another reading of the same "
+             "reading. The goal against Debian's shell is on the ratio of the medians, "
+             "and is met or missed by it; its interval (%.3f–%.3f at %s rows) shows how far "
+             "the rounds' noise reaches, and its upper end may pass 0.92 while the median "
+             "meets the goal. The median of the rounds' own ratios, another reading of the same "
              "runs: against Debian's shell %s; against the peer %s."
-             % (", ".join("%.3f" % u["pair_ratio_median"] for u in updates),
-                ", ".join("%.3f" % u["peer_pair_ratio_median"] for u in updates)))
+             % (tuple(last["wall_ratio_interval"]) + ("{:,}".format(last["rows"]),) +
+                (", ".join("%.3f" % u["pair_ratio_median"] for u in updates),
+                 ", ".join("%.3f" % u["peer_pair_ratio_median"] for u in updates))))
     L.append("- Update, memory: peak RSS rises from the smallest N only while SQLite's "
              "page cache fills to its bound (2,000 KiB, the default `cache_size`); past "
              "that, ten times the rows take no more memory.")
@@ -733,7 +764,14 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("| goal | result |")
     L.append("|---|---|")
     for goal, met in update_ok:
-        L.append("| update: %s | %s |" % (goal, ok(met) if met is not None else "not measured"))
+        result = ok(met) if met is not None else "not measured"
+        # A goal on a median ratio is met or missed by the median; its
+        # interval, beside it, says how far the runs' noise reaches.
+        if met is not None and goal.startswith("median wall time at most 0.92"):
+            u = [u for u in updates if u["rows"] == 1000000] or updates[-1:]
+            result += " by the median, %.3f (95%% interval %.3f–%.3f)" % (
+                (u[0]["wall_ratio"],) + tuple(u[0]["wall_ratio_interval"]))
+        L.append("| update: %s | %s |" % (goal, result))
     L.append("| lookup: at most 2 times one grep pass (instructions and wall), tool's peak RSS at most 8 MiB | %s |" % ok(lookup_ok))
     L.append("")
     L.append("## Reading the figures")
@@ -759,6 +797,8 @@ def write_report(updates, lookup, meta, args, minutes):
     L.append("## Setting")
     L.append("")
     L.append("- Date: %s" % meta["date"])
+    L.append("- Build measured: `build/native` (CMake preset `native`), the tool and the "
+             "peer shell; the static release program only where named.")
     L.append("- Machine: %s cores (`nproc`), %s MiB memory (`free -m`), %s, Linux %s"
              % (meta["machine"]["cores"], meta["machine"]["memory_mib"],
                 meta["machine"]["cpu"], meta["machine"]["kernel"]))
@@ -818,6 +858,7 @@ def main():
         updates.append(u)
     profile = os.path.join(WORK, "callgrind", "update-tool-%d.out" % updates[-1]["rows"])
     updates[-1]["top_functions"], updates[-1]["function_parts"] = top_functions(profile, 12)
+    updates[-1]["ir_release"] = release_instructions(updates[-1]["rows"], args)
     plot_ratios(updates, UPDATE_PLOT)
     log("installation lookup ...")
     lookup = summarise(bench_lookup(args))

@@ -27,7 +27,19 @@ verified() {
 if ! verified; then
     work=$(mktemp -d)
     echo "Fetching $name.tar.gz from npm package $package"
-    (cd "$work" && npm pack --silent "$package" >/dev/null)
+    # npm's own error, if any, is shown: it says why (no network, a proxy,
+    # the registry down); notices and progress are not.
+    if ! (cd "$work" && npm pack --loglevel=error "$package" >/dev/null); then
+        cat >&2 <<EOF
+Could not fetch $package with npm (its error is above). To go on without
+the fetch, either put $name.tar.gz from sqlite.org's download
+page into $PWD by hand (it must have the SHA-256
+$sha256), or, for a native build,
+configure with -DHOTFIX_SYSTEM_SQLITE=ON to link the system's SQLite
+(Debian: libsqlite3-dev) instead.
+EOF
+        exit 1
+    fi
     tar --no-same-owner -xzf "$work"/*.tgz -C "$work" "package/deps/$name.tar.gz"
     mv "$work/package/deps/$name.tar.gz" "$name.tar.gz.part"
     if ! echo "$sha256  $name.tar.gz.part" | sha256sum -c --status -; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Linux download and makes the players' archive,
 # build/linux-release/morvanthel-hotfix-<version>-linux-x86_64.tar.gz, with
-# SHA256SUMS beside it. The archive is the same byte for byte from the same
+# its checksum beside it in SHA256SUMS-linux-x86_64 (named apart from the
+# Windows zip's, so that both can be offered side by side). The archive is the same byte for byte from the same
 # program: names sorted, owner 0/0, every file dated SOURCE_DATE_EPOCH (by
 # default the time of the last commit), gzip without name or time.
 set -eu
@@ -29,5 +30,6 @@ tar --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
     gzip -9 -n >"$out/$name.tar.gz.part"
 mv "$out/$name.tar.gz.part" "$out/$name.tar.gz"
 rm -rf "$stage"
-(cd "$out" && sha256sum "$name.tar.gz" >SHA256SUMS)
+rm -f "$out/SHA256SUMS"
+(cd "$out" && sha256sum "$name.tar.gz" >SHA256SUMS-linux-x86_64)
 echo "$PWD/$out/$name.tar.gz"

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the Windows program and makes the players' zip and its checksums:
-# BUILD/morvanthel-hotfix-<version>-win32.zip and BUILD/SHA256SUMS, where
-# BUILD is the folder given, build/windows by default. Prints the zip's path.
+# Builds the Windows program and makes the players' zip and its checksum:
+# BUILD/morvanthel-hotfix-<version>-win32.zip and BUILD/SHA256SUMS-win32
+# (named apart from the Linux archive's, so that both can be offered side by
+# side), where BUILD is the folder given, build/windows by default. Prints
+# the zip's path.
 #
 # The zip holds the same bytes for the same sources, wherever they are
 # built: its entries come in a fixed order, with fixed modes, no owner and
@@ -22,7 +24,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=morvanthel-hotfix-$version-win32
 
 stage="$build/package"
-rm -rf "$stage" "$build/$name.zip" "$build/SHA256SUMS"
+rm -rf "$stage" "$build/$name.zip" "$build/SHA256SUMS" "$build/SHA256SUMS-win32"
 cmake --install "$build" --prefix "$stage/$name" >/dev/null
 chmod 755 "$stage/$name" "$stage/$name/morvanthel-hotfix.exe"
 chmod 644 "$stage/$name/README.txt"
@@ -32,5 +34,6 @@ TZ=UTC0 touch -d "@$SOURCE_DATE_EPOCH" \
 # -X: no owner and no extra time fields, only the entries' DOS times.
 (cd "$stage" && TZ=UTC0 zip -X -q "$build/$name.zip" \
     "$name/" "$name/README.txt" "$name/morvanthel-hotfix.exe")
-(cd "$build" && sha256sum "$name.zip" morvanthel-hotfix.exe > SHA256SUMS)
+# The zip alone: it is the download, the exe is inside it.
+(cd "$build" && sha256sum "$name.zip" >SHA256SUMS-win32)
 echo "$build/$name.zip"

@@ -91,36 +91,62 @@ used=$(nm -u "$out"/*.a 2>/dev/null | awk '{ print $NF }' |
     grep -xE 'dlopen|dlsym|iconv_open|setlocale' | sort -u; nss_symbols "$out"/*.a)
 [ -z "$used" ] && pass "the tool's code calls no name service or loader" || fail "used: $used"
 
-echo "== a run in an empty root"
-root=$work/root
-make_demo_prefix "$root/home/player/.wine"
-db=$demo_db
 # The program from the archive, not the build folder.
 tar -xzf "$archive" -C "$work"
-cp "$work/$name/morvanthel-hotfix" "$root/"
-
 chroot=$(command -v chroot)
 if [ "$(id -u)" -eq 0 ]; then
     enter=""
 else
     enter="unshare -r"
 fi
-status=0
-printf 'y\ny\nk' | env -i HOME=/home/player WINEPREFIX=/home/player/.wine \
-    $enter "$chroot" "$root" /morvanthel-hotfix >"$work/run.out" 2>&1 || status=$?
-cat "$work/run.out"
-echo
-[ "$status" -eq 0 ] && pass "exit status 0" || fail "exit status $status"
-grep -qF 'Morvanthel found at C:\Games\Morvanthel\.' "$work/run.out" && pass "found the game" ||
-    fail "folder line missing"
-grep -q 'All done\.$' "$work/run.out" && pass "All done." || fail "no 'All done.'"
-rows=$(sqlite3 "$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
-expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
-[ "$rows" = "$expected" ] && pass "rows renamed" || fail "rows: $rows"
-left=$(cd "$root" && find . | sort | tr '\n' ' ')
-case "$left" in
-    *journal*) fail "journal left behind: $left" ;;
-esac
+
+# run_in_root NAME HOME DB [VAR=VALUE...]: runs the program from the archive
+# in $work/NAME, an empty root that holds it beside what the caller made
+# there, answering yes twice, with only HOME and the VARs set; then checks
+# the run as a player sees it and the rows of the database DB (a path in
+# the root).
+run_in_root() {
+    run=$1 root=$work/$1 home=$2 db=$3
+    shift 3
+    cp "$work/$name/morvanthel-hotfix" "$root/"
+    status=0
+    printf 'y\ny\nk' | env -i HOME="$home" "$@" \
+        $enter "$chroot" "$root" /morvanthel-hotfix >"$work/$run.out" 2>&1 || status=$?
+    cat "$work/$run.out"
+    echo
+    [ "$status" -eq 0 ] && pass "exit status 0" || fail "exit status $status"
+    grep -qxF 'Morvanthel found at C:\Games\Morvanthel\.' "$work/$run.out" && pass "found the game" ||
+        fail "folder line missing"
+    grep -qxF "On this computer the database is $db" "$work/$run.out" &&
+        pass "the database's path on this computer" || fail "database line missing"
+    grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
+    rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
+    expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
+    [ "$rows" = "$expected" ] && pass "rows renamed" || fail "rows: $rows"
+    left=$(cd "$root" && find . | sort | tr '\n' ' ')
+    case "$left" in
+        *journal*) fail "journal left behind: $left" ;;
+    esac
+}
+
+echo "== a run in an empty root, with WINEPREFIX"
+make_demo_prefix "$work/root/home/player/.wine"
+run_in_root root /home/player /home/player/.wine/drive_c/Games/Morvanthel/export/db/static.db4 \
+    WINEPREFIX=/home/player/.wine
+
+# As on a Steam Deck: no WINEPREFIX and no ~/.wine; the game's Proton
+# prefix is in the library on the SD card, which Steam's library list in
+# the home names.
+echo "== a run in an empty root, as on a Steam Deck with the game on the SD card"
+card=/run/media/mmcblk0p1
+steam=$work/deck/home/deck/.local/share/Steam
+mkdir -p "$steam/steamapps/compatdata"
+printf '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"/home/deck/.local/share/Steam"\n\t}\n\t"1"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n}\n' \
+    "$card" >"$steam/steamapps/libraryfolders.vdf"
+make_demo_prefix "$work/deck$card/steamapps/compatdata/1091500/pfx"
+run_in_root deck /home/deck "$card/steamapps/compatdata/1091500/pfx/drive_c/Games/Morvanthel/export/db/static.db4"
+grep -qxF "Found in the Wine prefix $card/steamapps/compatdata/1091500/pfx" "$work/deck.out" &&
+    pass "the SD card's prefix named" || fail "the prefix line is missing"
 
 echo "== the archive"
 listing=$(tar -tzf "$archive" | tr '\n' ' ')
@@ -139,9 +165,12 @@ for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'ba
     'Close the game' 'Error 8 while stepping the statement.' 'Error 14 while opening the database.'; do
     grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
 done
-(cd "$out" && sha256sum -c --status SHA256SUMS) && pass "SHA256SUMS verifies" ||
-    fail "SHA256SUMS does not verify"
-grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/SHA256SUMS" || fail "SHA256SUMS: $(cat "$out/SHA256SUMS")"
+# Named apart from the Windows zip's SHA256SUMS-win32, for one release page.
+sums=SHA256SUMS-linux-x86_64
+(cd "$out" && sha256sum -c --status "$sums") && pass "$sums verifies" ||
+    fail "$sums does not verify"
+grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/$sums" || fail "$sums: $(cat "$out/$sums")"
+[ ! -e "$out/SHA256SUMS" ] || fail "a file named SHA256SUMS is left beside the archive"
 first=$(sha256sum <"$archive")
 sleep 1
 touch "$bin" "$out/README.txt"

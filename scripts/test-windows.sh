@@ -40,7 +40,7 @@ wait $one
 wait $two
 echo "Two clean builds in $(($(date +%s) - start)) s"
 for copy in one second-copy; do
-    for file in morvanthel-hotfix.exe "$(basename "$zip")" SHA256SUMS; do
+    for file in morvanthel-hotfix.exe "$(basename "$zip")" SHA256SUMS-win32; do
         if ! cmp "build/windows/$file" "$copies/$copy/build/$file"; then
             echo "The build in $copies/$copy differs in $file." >&2
             exit 1
@@ -48,7 +48,14 @@ for copy in one second-copy; do
     done
 done
 echo "All three builds gave the same bytes:"
-cat build/windows/SHA256SUMS
+cat build/windows/SHA256SUMS-win32
+# The checksums name the zip alone, in a file whose name the Linux
+# archive's does not share, and they verify.
+grep -qx "[0-9a-f]\{64\}  $(basename "$zip")" build/windows/SHA256SUMS-win32 ||
+    { echo "SHA256SUMS-win32 does not list the zip alone." >&2; exit 1; }
+(cd build/windows && sha256sum -c --status SHA256SUMS-win32) ||
+    { echo "SHA256SUMS-win32 does not verify." >&2; exit 1; }
+[ ! -e build/windows/SHA256SUMS ] || { echo "A file named SHA256SUMS is left." >&2; exit 1; }
 
 cmake -S tests/windows -B build/windows/e2e \
     -DHOTFIX_EXE="$PWD/build/windows/morvanthel-hotfix.exe" -DHOTFIX_ZIP="$zip" >/dev/null

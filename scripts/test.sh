@@ -3,7 +3,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the update's tests
 # against the system's SQLite, and the checks in scripts/test-*.sh. A part
 # whose packages are missing (not root) is skipped with a line saying so;
-# the others still run. Exits 1 when a part failed, 3 when one was skipped.
+# the others still run. The closing summary lists what was skipped and why:
+# parts, and single tests that CTest skipped. Exits 1 when a part failed, 3
+# when one was skipped.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -30,6 +32,10 @@ need_npm
 jobs=$(nproc)
 failed=""
 skipped=""
+# One line per skipped part or test, with the reason, for the summary.
+skip_notes=""
+newline='
+'
 
 # part NAME COMMAND...: runs one part, noting whether it failed.
 part() {
@@ -46,12 +52,44 @@ part() {
 skip() {
     echo "== $1: skipped, $2"
     skipped="$skipped $1"
+    skip_notes="$skip_notes  $1: $2$newline"
+}
+
+# skip_reason LOG TEST: the reason TEST gave for its skip in CTest's log:
+# the line after GoogleTest's "Skipped", else its first line of its own.
+skip_reason() {
+    awk -v want="$2" '
+        /^[0-9]+\/[0-9]+ Test: / { inside = substr($0, index($0, "Test: ") + 6) == want; next }
+        !inside { next }
+        /^Output:/ { output = 1; getline; next }
+        /^<end of output>/ { exit }
+        !output { next }
+        after_skip { reason = $0; exit }
+        /: Skipped$/ { after_skip = 1; next }
+        first == "" && !/^(Running main|Note: Google Test|\[)/ { first = $0 }
+        END { print (reason != "" ? reason : first != "" ? first : "no reason given") }
+    ' "$1"
+}
+
+# note_skipped_tests PRESET: adds the tests CTest reported as not run.
+note_skipped_tests() {
+    log="build/$1/Testing/Temporary/LastTest.log"
+    names=$(awk '/^The following tests did not run:/ { on = 1; next }
+        on && sub(/^[[:space:]]+[0-9]+ - /, "") { sub(/ \([^)]*\)$/, ""); print; next }
+        { on = 0 }' "build/$1/ctest.out")
+    for test in $names; do
+        skip_notes="$skip_notes  $test ($1): $(skip_reason "$log" "$test")$newline"
+    done
 }
 
 preset_tests() {
     cmake --preset "$1" -DHOTFIX_TESTS=ON &&
-        cmake --build --preset "$1" -j "$jobs" &&
-        ctest --preset "$1" -j "$jobs"
+        cmake --build --preset "$1" -j "$jobs" || return 1
+    # Shown as it runs, and kept for the summary's skipped tests.
+    { ctest --preset "$1" -j "$jobs" 2>&1; echo $? >"build/$1/ctest.status"; } |
+        tee "build/$1/ctest.out"
+    note_skipped_tests "$1"
+    return "$(cat "build/$1/ctest.status")"
 }
 
 # The update's unit tests and one whole run of the program, linked with the
@@ -85,6 +123,7 @@ for extra in scripts/test-*.sh; do
     if [ "$status" -eq "$missing_packages_status" ]; then
         echo "** $extra stopped: it needs the packages above"
         skipped="$skipped $extra"
+        skip_notes="$skip_notes  $extra: it needs the packages it named$newline"
     elif [ "$status" -ne 0 ]; then
         echo "** $extra failed"
         failed="$failed $extra"
@@ -94,11 +133,14 @@ done
 echo "=="
 if [ -n "$failed" ]; then
     echo "Failed:$failed"
-    [ -z "$skipped" ] || echo "Skipped:$skipped"
-    exit 1
-fi
-if [ -n "$skipped" ]; then
+elif [ -n "$skipped" ]; then
     echo "Passed, but skipped:$skipped"
-    exit "$missing_packages_status"
+else
+    echo "All tests passed."
 fi
-echo "All tests passed."
+if [ -n "$skip_notes" ]; then
+    echo "Skipped, and why:"
+    printf '%s' "$skip_notes"
+fi
+[ -z "$failed" ] || exit 1
+[ -z "$skipped" ] || exit "$missing_packages_status"

@@ -3,13 +3,34 @@
 #ifndef HOTFIX_COMMON_CONSOLE_H
 #define HOTFIX_COMMON_CONSOLE_H
 
+#include <stddef.h>
+
 // Prints `text` and a line end, then flushes.
 void print_line(const char *text);
 
 // Prints `text` without a line end, then flushes.
 void print_text(const char *text);
 
+// Prints `text`, which came from outside the tool (the registry, the file
+// system, the environment), without a line end, then flushes. Control
+// characters, and bytes that are no character of the console's encoding,
+// are shown as \x and two hex digits per byte, so that such text cannot
+// move the cursor or rewrite what is on screen.
+void print_escaped(const char *text);
+
 // Prints `message` and a line end, then ends the process with status -1.
 [[noreturn]] void fail_out_of_memory(const char *message);
+
+// Sets *length to the byte count of the character at the start of `text`
+// (not empty), at least 1, and returns whether it shows as itself: false
+// for a control character, and for a byte that does not start a character
+// of the console's encoding. Each platform has its own (console-<platform>.cc).
+bool scan_console_character(const char *text, size_t *length);
+
+// As scan_console_character, for UTF-8 text: false for the C0 controls,
+// DEL, the C1 controls U+0080 to U+009F (both of their bytes) and for a
+// byte that does not start a well-formed sequence (one byte: overlong
+// forms, surrogates, code points past U+10FFFF, sequences cut short).
+bool scan_utf8_character(const char *text, size_t *length);
 
 #endif

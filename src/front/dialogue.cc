@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "front/console_setup.h"
+#include "front/host_notes.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
 #include "update/loot_fix.h"
@@ -57,32 +58,35 @@ int run_hotfix(void)
     print_line(banner);
 
     char *folder = locate_install_folder();
+    print_locate_details(folder);
     if (!folder) {
         wait_before_early_exit();
         return -1;
     }
 
     print_text(found_prefix);
-    print_text(folder);
+    print_escaped(folder);
     print_line(".");
+    // locate_install_folder left room for the relative path.
+    char *database_path = strcat(folder, database_relative);
+    print_database_location(database_path);
 
     print_text(ask_folder);
     if (!ask_yes_no(stdin)) {
         print_line(refuse_folder);
+        print_refusal_advice();
         wait_before_early_exit();
-        free(folder);
+        free(database_path);
         return -1;
     }
     print_text(ask_backup);
     if (!ask_yes_no(stdin)) {
         print_line(refuse_backup);
         wait_before_early_exit();
-        free(folder);
+        free(database_path);
         return -1;
     }
 
-    // locate_install_folder left room for the relative path.
-    char *database_path = strcat(folder, database_relative);
     int status = apply_loot_fix(database_path);
     if (status == 0)
         print_line(done);

@@ -9,3 +9,11 @@ char *locate_install_folder(void)
         print_not_found();
     return folder;
 }
+
+void print_locate_details(const char *)
+{
+}
+
+void print_refusal_advice(void)
+{
+}

@@ -3,12 +3,14 @@
 // launchers keep. When several hold the game, the one played last wins: its
 // user.reg (or else system.reg) changed last. The prefix chosen stays chosen
 // for the rest of the run, so the database path is mapped onto its drives.
+// Paths from the environment and the file system are printed escaped.
 #include "locate/locate.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "common/console.h"
 #include "wine/prefix.h"
@@ -28,6 +30,42 @@ const char looked_many[] =
     "Looked in %zu Wine prefixes; if the game is in another one, set WINEPREFIX to it.";
 const char no_home[] =
     "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.";
+// The other holders named under the count line; past the limit, how many more.
+const size_t others_named = 5;
+const char other_indent[] = "  ";
+const char others_more[] = "  and %zu more";
+const char choose_another[] =
+    "To fix the game in another Wine prefix, run this again with WINEPREFIX set to that "
+    "prefix's folder.";
+
+// What a WINEPREFIX without the game is: the text after the value.
+const char named_prefix[] = "WINEPREFIX is ";
+const char named_missing[] = ", which does not exist.";
+const char named_tilde[] =
+    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix";
+const char named_inner_prefix[] = "; did you mean ";
+const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
+// The prefix inside a Proton compatdata folder.
+const char proton_prefix[] = "pfx";
+
+// What the search leaves for print_locate_details (which frees the paths)
+// and the advice after a refusal: whether the folder came from it, and the
+// other prefixes that hold the game, the first of them by name, played
+// last first.
+bool found_by_search;
+char *others[others_named];
+size_t others_count;
+
+// Frees the others' paths that a search kept.
+void forget_others(void)
+{
+    for (size_t i = 0; i < others_named; i++) {
+        free(others[i]);
+        others[i] = nullptr;
+    }
+    others_count = 0;
+}
 
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
@@ -39,6 +77,53 @@ void print_count(size_t count, const char *one, const char *many)
     char line[200];
     snprintf(line, sizeof line, many, count);
     print_line(line);
+}
+
+// True when `folder` holds a user.reg or a system.reg, as the search
+// counts prefixes.
+bool holds_registry(const char *folder)
+{
+    static const char *const files[] = { "user.reg", "system.reg" };
+    bool found = false;
+    for (const char *name : files) {
+        char *path = join_path(folder, name);
+        if (!path)
+            fail_out_of_memory(no_memory);
+        struct stat st;
+        found = found || (stat(path, &st) == 0 && S_ISREG(st.st_mode));
+        free(path);
+    }
+    return found;
+}
+
+// After the not-found message for a WINEPREFIX: what is wrong with it.
+void explain_named_prefix(const char *named)
+{
+    print_text(named_prefix);
+    print_escaped(named);
+    struct stat st;
+    if (stat(named, &st) != 0) {
+        // A ~ that reached the tool was never expanded by the shell.
+        bool quoted = named[0] == '\'' || named[0] == '"';
+        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_missing);
+        return;
+    }
+    if (holds_registry(named)) {
+        print_line(named_without_game);
+        return;
+    }
+    print_text(named_not_prefix);
+    char *inner = join_path(named, proton_prefix);
+    if (!inner)
+        fail_out_of_memory(no_memory);
+    if (holds_registry(inner)) {
+        print_text(named_inner_prefix);
+        print_escaped(inner);
+        print_line("?");
+    } else {
+        print_line(".");
+    }
+    free(inner);
 }
 
 // The real folder of ~/.wine, already asked before the search; empty when
@@ -53,32 +138,66 @@ void find_home_prefix(char real[PATH_MAX])
 }
 
 // Asks each listed prefix but ~/.wine; returns the folder of the newest
-// that gives one (null when none does), its index in *best and how many
-// gave one in *holding.
-char *search_prefixes(const wine_prefix_list &list, size_t *best, size_t *holding)
+// that gives one (null when none does), that prefix in *best, and in
+// holders[0 .. *holding) each of the others that gave one.
+char *search_prefixes(const wine_prefix_list &list, const wine_prefix **best,
+                      const wine_prefix **holders, size_t *holding)
 {
     char home[PATH_MAX];
     find_home_prefix(home);
     char *folder = nullptr;
     *holding = 0;
     for (size_t i = 0; i < list.count; i++) {
-        if (strcmp(list.items[i].path, home) == 0)
+        const wine_prefix *prefix = &list.items[i];
+        if (strcmp(prefix->path, home) == 0)
             continue;
-        if (!use_wine_prefix(list.items[i].path))
+        if (!use_wine_prefix(prefix->path))
             fail_out_of_memory(no_memory);
         char *text = read_install_folder();
         if (!text)
             continue;
-        ++*holding;
-        if (folder && list.items[i].changed <= list.items[*best].changed) {
+        if (folder && prefix->changed <= (*best)->changed) {
+            holders[(*holding)++] = prefix;
             free(text);
             continue;
         }
+        if (folder)
+            holders[(*holding)++] = *best;
         free(folder);
         folder = text;
-        *best = i;
+        *best = prefix;
     }
     return folder;
+}
+
+// Orders the other holders as the choice does: played last first, and by
+// path when two changed at once.
+int compare_holders(const void *a, const void *b)
+{
+    const wine_prefix *x = *(const wine_prefix *const *)a, *y = *(const wine_prefix *const *)b;
+    if (x->changed != y->changed)
+        return x->changed > y->changed ? -1 : 1;
+    return strcmp(x->path, y->path);
+}
+
+// Prints the chosen prefix and how many others hold the game, and keeps
+// the paths of the first of those others for print_locate_details.
+void print_chosen(const wine_prefix *best, const wine_prefix **holders, size_t count)
+{
+    print_text(found_in);
+    print_escaped(best->path);
+    print_line("");
+    if (count == 0)
+        return;
+    print_count(count, others_one, others_many);
+    qsort(holders, count, sizeof *holders, compare_holders);
+    forget_others();
+    others_count = count;
+    for (size_t i = 0; i < count && i < others_named; i++) {
+        others[i] = strdup(holders[i]->path);
+        if (!others[i])
+            fail_out_of_memory(no_memory);
+    }
 }
 
 }  // namespace
@@ -103,19 +222,51 @@ char *locate_install_folder(void)
     wine_prefix_list list = {};
     if (list_wine_prefixes(&list) != 0)
         fail_out_of_memory(no_memory);
-    size_t best = 0, holding = 0;
-    folder = search_prefixes(list, &best, &holding);
-    if (!use_wine_prefix(folder ? list.items[best].path : nullptr))
+    const wine_prefix **holders =
+        (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
+    if (!holders)
+        fail_out_of_memory(no_memory);
+    const wine_prefix *best = nullptr;
+    size_t holding = 0;
+    folder = search_prefixes(list, &best, holders, &holding);
+    if (!use_wine_prefix(folder ? best->path : nullptr))
         fail_out_of_memory(no_memory);
     if (!folder) {
         print_not_found();
         print_count(list.count, looked_one, looked_many);
     } else {
-        print_text(found_in);
-        print_line(list.items[best].path);
-        if (holding > 1)
-            print_count(holding - 1, others_one, others_many);
+        found_by_search = true;
+        print_chosen(best, holders, holding);
     }
+    free(holders);
     free_wine_prefixes(&list);
     return folder;
+}
+
+void print_locate_details(const char *folder)
+{
+    if (!folder) {
+        const char *named = getenv("WINEPREFIX");
+        if (named && *named)
+            explain_named_prefix(named);
+        return;
+    }
+    for (size_t i = 0; i < others_count; i++) {
+        if (i == others_named) {
+            char line[64];
+            snprintf(line, sizeof line, others_more, others_count - i);
+            print_line(line);
+            break;
+        }
+        print_text(other_indent);
+        print_escaped(others[i]);
+        print_line("");
+    }
+    forget_others();
+}
+
+void print_refusal_advice(void)
+{
+    if (found_by_search)
+        print_line(choose_another);
 }

@@ -28,6 +28,20 @@ bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 // the Wine one may look through several prefixes.
 char *locate_install_folder(void);
 
+// Prints, right after locate_install_folder has returned `folder`, what
+// the platform adds to its lines for the player to choose another place
+// (nothing on Windows). On a POSIX host: after a search that found the game
+// in several prefixes, the others by name; when $WINEPREFIX gave no folder,
+// what is wrong with it. When memory runs out it prints its message and
+// ends the process with -1.
+void print_locate_details(const char *folder);
+
+// After the player refused the folder that locate_install_folder returned:
+// prints how to have the game looked for elsewhere, where the platform has
+// such a way (on a POSIX host, when the folder came from the prefix
+// search, another prefix); nothing otherwise.
+void print_refusal_advice(void);
+
 // Returns the install folder from the first of the two registry sources
 // that gives text, as locate_install_folder does, but prints nothing when
 // neither does and returns null. Ends the process as it does when memory

@@ -1,5 +1,6 @@
 // The built program, run with piped answers over a throwaway Wine prefix:
-// whole transcripts, exit statuses and the rows afterwards.
+// whole transcripts, exit statuses and the rows afterwards. After the found
+// line the Linux build names the database's path on the host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,7 +55,8 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
     game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\nx");
-    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\") + say.done + pause_prompt);
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
+                         say.done + pause_prompt);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(game.db), fixed);
@@ -62,24 +64,24 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
 
 TEST(Hotfix, AnswersAndRefusals)
 {
-    const std::string asked = make_both_questions(say, "C:\\Games\\Morvanthel\\");
-    const std::string refused =
-        make_first_question(say, "C:\\Games\\Morvanthel\\") + say.refuse_folder;
     const struct {
         const char *what;
-        std::string input, out;
+        std::string input;
+        bool second;       // the second question was asked
+        std::string tail;  // what follows the last question
         int status;
         bool fixes;
     } cases[] = {
-        { "refused folder", "n\n", refused, 255, false },
-        { "refused backup", "y\nno\n", asked + say.refuse_backup, 255, false },
-        { "end of input at the first question", "", refused, 255, false },
-        { "end of input at the second question", "yes\n", asked + say.refuse_backup, 255, false },
-        { "empty lines keep waiting", "\n\n  \ny\n\n\t\nYes please\n", asked + say.done +
-          pause_prompt, 0, true },
-        { "rest of a line is not the next answer", "nY\ny\n", refused, 255, false },
-        { "end of input at the final wait", "y\ny", asked + say.done + pause_prompt, 0, true },
-        { "binary bytes", std::string("\0\xff\n", 3), refused, 255, false },
+        { "refused folder", "n\n", false, say.refuse_folder, 255, false },
+        { "refused backup", "y\nno\n", true, say.refuse_backup, 255, false },
+        { "end of input at the first question", "", false, say.refuse_folder, 255, false },
+        { "end of input at the second question", "yes\n", true, say.refuse_backup, 255, false },
+        { "empty lines keep waiting", "\n\n  \ny\n\n\t\nYes please\n", true,
+          say.done + pause_prompt, 0, true },
+        { "rest of a line is not the next answer", "nY\ny\n", false, say.refuse_folder, 255,
+          false },
+        { "end of input at the final wait", "y\ny", true, say.done + pause_prompt, 0, true },
+        { "binary bytes", std::string("\0\xff\n", 3), false, say.refuse_folder, 255, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +89,10 @@ TEST(Hotfix, AnswersAndRefusals)
         game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
         create_loot_db(game.db, broken);
         tool_run r = run_in(game.prefix.path, c.input);
-        EXPECT_EQ(r.out, c.out);
+        const std::string folder = "C:\\Games\\Morvanthel\\", at = make_database_line(game.db);
+        EXPECT_EQ(r.out, (c.second ? make_both_questions(say, folder, at)
+                                   : make_first_question(say, folder, at)) +
+                             c.tail);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(read_loot_names(game.db), c.fixes ? fixed : broken);
     }
@@ -106,12 +111,15 @@ TEST(Hotfix, NoInstallationFound)
         game_prefix game;
         game.registry(c.user, c.machine, c.arch);
         tool_run r = run_in(game.prefix.path, "y\ny\n");
-        EXPECT_EQ(r.out, say.banner + say.not_found);
+        EXPECT_EQ(r.out, say.banner + say.not_found +
+                             make_wineprefix_line(game.prefix.path, wineprefix_without_game));
         EXPECT_EQ(r.status, 255);
     }
     // No registry files at all.
     game_prefix game;
-    EXPECT_EQ(run_in(game.prefix.path, "y\ny\n").out, say.banner + say.not_found);
+    EXPECT_EQ(run_in(game.prefix.path, "y\ny\n").out,
+              say.banner + say.not_found +
+                  make_wineprefix_line(game.prefix.path, wineprefix_no_registry));
 }
 
 TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
@@ -126,8 +134,8 @@ TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
         game.registry("", uninstall_key(c.view, "\"C:\\\\Games\\\\Morvanthel\\\\\""), c.arch);
         create_loot_db(game.db, broken);
         tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-        EXPECT_EQ(r.out,
-                  make_both_questions(say, "C:\\Games\\Morvanthel\\") + say.done + pause_prompt);
+        EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
+                             say.done + pause_prompt);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(game.db), fixed);
     }
@@ -141,7 +149,9 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
     game.registry("", uninstall_key("Wow6432Node\\\\", "\"C:\\\\Games\\\\Morvanthel\""));
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel") +
+    std::string looked_at = game.prefix.path + "/dosdevices/c:/Games/Morvanthelexport/db/static.db4";
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel",
+                                         make_database_line(looked_at, false)) +
                          make_line(say, "Error 14 while opening the database.") + pause_prompt);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(game.db), broken);
@@ -156,8 +166,8 @@ TEST(Hotfix, NonAsciiInstallFolder)
     std::string db = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db/static.db4";
     create_loot_db(db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out,
-              make_both_questions(say, "c:\\spiele\\Morv\xc3\xa4nthel\\") + say.done + pause_prompt);
+    EXPECT_EQ(r.out, make_both_questions(say, "c:\\spiele\\Morv\xc3\xa4nthel\\", make_database_line(db)) +
+                         say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(db), fixed);
 }
@@ -171,10 +181,45 @@ TEST(Hotfix, NonAsciiFolderInOtherCase)
     game.registry(user_key("\"C:\\\\SPIELE\\\\MORV\\xc4NTHEL\""), "");
     create_loot_db(folder + "/export/db/static.db4", broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out,
-              make_both_questions(say, "C:\\SPIELE\\MORV\xc3\x84NTHEL\\") + say.done + pause_prompt);
+    // The database line gives the folder as the disk spells it.
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\SPIELE\\MORV\xc3\x84NTHEL\\",
+                                         make_database_line(folder + "/export/db/static.db4")) +
+                         say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(folder + "/export/db/static.db4"), fixed);
+}
+
+// A registry value's controls reach the terminal escaped, in the found
+// line and in the database line made from it, so that they cannot rewrite
+// the line the player checks; printable text beyond ASCII stays as it is.
+TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
+{
+    const struct {
+        const char *what;
+        std::string stored;  // the value in user.reg, in Wine's escapes
+        std::string shown;   // the folder on screen
+        std::string mapped;  // the host path below drive C:, on screen
+    } cases[] = {
+        { "erase the line and forge it", "C:\\\\G\\x1b[2K\\rMorvanthel found at C:\\\\Games",
+          "C:\\G\\x1b[2K\\x0dMorvanthel found at C:\\Games",
+          "G\\x1b[2K\\x0dMorvanthel found at C:/Games" },
+        { "C1 CSI, DEL and tab", "C:\\\\G\\x009b2K\\x7f\\t", "C:\\G\\xc2\\x9b2K\\x7f\\x09",
+          "G\\xc2\\x9b2K\\x7f\\x09" },
+        { "first past C1, and beyond ASCII", "C:\\\\G\\xa0\\x009fe\\xe9\\x436",
+          "C:\\G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6", "G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_prefix game;
+        game.registry(user_key("\"" + c.stored + "\""), "");
+        tool_run r = run_in(game.prefix.path, "n\n");
+        std::string looked_at =
+            game.prefix.path + "/dosdevices/c:/" + c.mapped + "/export/db/static.db4";
+        EXPECT_EQ(r.out, make_first_question(say, c.shown + "\\",
+                                             make_database_line(looked_at, false)) +
+                             say.refuse_folder);
+        EXPECT_EQ(r.status, 255);
+    }
 }
 
 }  // namespace

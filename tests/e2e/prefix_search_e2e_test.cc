@@ -1,15 +1,19 @@
 // The built program searching the prefixes of a fixture home: whole
 // transcripts, exit statuses, and which prefix's database it changed. One
 // home holds a prefix that Wine made, and one run is by an ordinary user
-// who may not read parts of the home.
+// who may not read parts of the home. The search's own lines name the
+// prefixes, the chosen one's database follows the found line, and a
+// WINEPREFIX that names no prefix is explained.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/dialogue_text.h"
@@ -26,24 +30,44 @@ const dialogue_text say = make_dialogue_text("\n");
 const std::string done = say.done + posix_pause_line;
 const std::string game = "C:\\Games\\Morvanthel";
 const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
-// The game's folder found, and the first question.
-const std::string asked_folder = make_found_line(say, game + "\\") + say.ask_folder;
 
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
 
+// The real path of `path`, as the program names prefixes.
+std::string real(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? buf : "(missing: " + path + ")";
+}
+
 // The line that names the prefix the search chose, by its real path.
 std::string found_in(const std::string &prefix)
 {
-    char buf[PATH_MAX];
-    return "Found in the Wine prefix " + std::string(realpath(prefix.c_str(), buf) ? buf : "?") +
-           "\n";
+    return "Found in the Wine prefix " + real(prefix) + "\n";
 }
+
+// The line under the count line that names another prefix holding the game.
+std::string other_holder(const std::string &prefix)
+{
+    return "  " + real(prefix) + "\n";
+}
+
+const char advice_after_no[] = "To fix the game in another Wine prefix, run this again with "
+                               "WINEPREFIX set to that prefix's folder.\n";
 
 // Where the game's database of a fixture prefix is on the host.
 std::string database(const std::string &prefix)
 {
     return prefix + "/drive_c/Games/Morvanthel/export/db/static.db4";
+}
+
+// The game's folder found in `prefix`, its database there, and the first
+// question.
+std::string asked_folder(const std::string &prefix)
+{
+    return make_found_line(say, game + "\\") + make_database_line(database(prefix)) +
+           say.ask_folder;
 }
 
 // A prefix holding the game at C:\Games\Morvanthel with a database that
@@ -88,11 +112,19 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
             add_game(h, "~/Games/Heroic/Prefixes/Morvanthel", c.heroic),
             add_game(h, "~/.local/share/bottles/bottles/Morvanthel", c.bottles),
         };
+        // The others are named played last first.
+        std::vector<std::pair<time_t, std::string>> others;
+        const time_t changed[3] = { c.steam, c.heroic, c.bottles };
+        for (int i = 0; i < 3; i++)
+            if (i != c.chosen)
+                others.push_back({ changed[i], other_holder(prefixes[i]) });
+        std::sort(others.rbegin(), others.rend());
         tool_run r = run_home("y\ny\n\n");
         EXPECT_EQ(r.out, say.banner + found_in(prefixes[c.chosen]) +
                              "2 other Wine prefixes hold Morvanthel too; to fix another, set "
                              "WINEPREFIX to it.\n" +
-                             asked_folder + say.ask_backup + done);
+                             others[0].second + others[1].second +
+                             asked_folder(prefixes[c.chosen]) + say.ask_backup + done);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         for (int i = 0; i < 3; i++)
@@ -110,7 +142,7 @@ TEST(PrefixSearchRun, RefusalAfterTheSearch)
     EXPECT_EQ(r.out, say.banner + found_in(a) +
                          "1 other Wine prefix holds Morvanthel too; to fix that one, set "
                          "WINEPREFIX to it.\n" +
-                         asked_folder + say.refuse_folder);
+                         other_holder(b) + asked_folder(a) + say.refuse_folder + advice_after_no);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(database(a)), broken);
     EXPECT_EQ(read_loot_names(database(b)), broken);
@@ -122,9 +154,63 @@ TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
     h.add_prefix(steam + "1/pfx", other_reg(), other_reg());
     std::string a = add_game(h, "~/.local/share/wineprefixes/morvanthel", 1000);
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder(a) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(a)), fixed);
+}
+
+// Past five, the other holders are counted, not named.
+TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
+{
+    prefix_home h;
+    std::string newest = add_game(h, steam + "1/pfx", 9000);
+    std::string named;
+    for (int i = 2; i <= 6; i++)
+        named += other_holder(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i));
+    add_game(h, steam + "7/pfx", 1000);
+    add_game(h, "~/.local/share/wineprefixes/oldest", 500);
+    tool_run r = run_home("n\n");
+    EXPECT_EQ(r.out, say.banner + found_in(newest) +
+                         "7 other Wine prefixes hold Morvanthel too; to fix another, set "
+                         "WINEPREFIX to it.\n" +
+                         named + "  and 2 more\n" + asked_folder(newest) + say.refuse_folder +
+                         advice_after_no);
+    EXPECT_EQ(r.status, 255);
+}
+
+// Controls in a prefix's path reach the terminal escaped, in the line
+// that names the chosen prefix and in those naming the others; printable
+// text beyond ASCII stays as it is.
+TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
+{
+    const std::string heroic = "~/Games/Heroic/Prefixes/";
+    const std::string forged = "M\x1b[2K\rFound in x\x7f\xc2\x9b\xff\xc3\xa4";
+    const std::string shown = "M\\x1b[2K\\x0dFound in x\\x7f\\xc2\\x9b\\xff\xc3\xa4";
+    const struct {
+        const char *what;
+        time_t forged_changed;  // the other prefix changed at 2000
+    } cases[] = { { "chosen", 3000 }, { "another holder", 1000 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string odd = add_game(h, heroic + forged, c.forged_changed);
+        std::string plain = add_game(h, steam + "1/pfx", 2000);
+        std::string odd_shown = real(h.at(heroic)) + "/" + shown;
+        bool odd_chosen = c.forged_changed > 2000;
+        std::string chosen_line = odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n"
+                                             : found_in(plain);
+        std::string other_line = odd_chosen ? other_holder(plain) : "  " + odd_shown + "\n";
+        std::string database_line =
+            odd_chosen ? "On this computer the database is " + odd_shown +
+                             "/drive_c/Games/Morvanthel/export/db/static.db4\n"
+                       : make_database_line(database(plain));
+        tool_run r = run_home("n\n");
+        EXPECT_EQ(r.out, say.banner + chosen_line +
+                             "1 other Wine prefix holds Morvanthel too; to fix that one, set "
+                             "WINEPREFIX to it.\n" +
+                             other_line + make_found_line(say, game + "\\") + database_line +
+                             say.ask_folder + say.refuse_folder + advice_after_no);
+    }
 }
 
 // WINEPREFIX and ~/.wine come before any search: the dialogue is the
@@ -134,15 +220,11 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
     const struct {
         const char *what;
         bool named, named_has_game, home_wine_has_game;
-        std::string out;
         int fixed_one;  // 0 the named prefix, 1 ~/.wine, -1 none
     } cases[] = {
-        { "WINEPREFIX with the game", true, true, true,
-          say.banner + asked_folder + say.ask_backup + done, 0 },
-        { "WINEPREFIX without the game: no search", true, false, true,
-          say.banner + say.not_found, -1 },
-        { "~/.wine with the game, older than the others", false, false, true,
-          say.banner + asked_folder + say.ask_backup + done, 1 },
+        { "WINEPREFIX with the game", true, true, true, 0 },
+        { "WINEPREFIX without the game: no search", true, false, true, -1 },
+        { "~/.wine with the game, older than the others", false, false, true, 1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +237,13 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
         if (c.named)
             setenv("WINEPREFIX", named.c_str(), 1);
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, c.out);
+        if (c.fixed_one < 0) {
+            EXPECT_EQ(r.out, say.banner + say.not_found +
+                                 make_wineprefix_line(named, wineprefix_without_game));
+        } else {
+            EXPECT_EQ(r.out, say.banner + asked_folder(c.fixed_one == 0 ? named : home_wine) +
+                                 say.ask_backup + done);
+        }
         EXPECT_EQ(r.status, c.fixed_one < 0 ? 255 : 0);
         if (c.named_has_game) {
             EXPECT_EQ(read_loot_names(database(named)), c.fixed_one == 0 ? fixed : broken);
@@ -173,7 +261,41 @@ TEST(PrefixSearchRun, EmptyWineprefixSearches)
     std::string a = add_game(h, steam + "1/pfx", 1000);
     setenv("WINEPREFIX", "", 1);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder + say.refuse_folder);
+    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder(a) + say.refuse_folder +
+                         advice_after_no);
+}
+
+// A WINEPREFIX that names no prefix: the usual not-found message, then
+// what is wrong with the value; no search, and no wait.
+TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
+{
+    const struct {
+        const char *what;
+        std::string value;  // below the fixture's top folder, unless it starts with a quote
+        bool in_top;
+        std::string wrong;  // with the value's full path as {inner} for "did you mean"
+    } cases[] = {
+        { "Proton's compatdata folder, not its pfx", "compatdata/1091500", true, "pfx" },
+        { "a missing folder", "nowhere", true, wineprefix_missing },
+        { "a quoted ~ the shell did not expand", "'~/.wine'", false, wineprefix_tilde },
+        { "a folder without registry files", "compatdata/empty", true, wineprefix_no_registry },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string pfx = add_game(h, "compatdata/1091500/pfx", 1000);
+        h.folder("compatdata/empty");
+        std::string home_game = add_game(h, "~/.wine", 1000);
+        std::string value = c.in_top ? h.at(c.value) : c.value;
+        setenv("WINEPREFIX", value.c_str(), 1);
+        tool_run r = run_home("y\ny\n\n");
+        std::string wrong = c.wrong == "pfx" ? wineprefix_did_you_mean(value + "/pfx") : c.wrong;
+        EXPECT_EQ(r.out, say.banner + say.not_found + make_wineprefix_line(value, wrong));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_loot_names(database(pfx)), broken);
+        EXPECT_EQ(read_loot_names(database(home_game)), broken);
+    }
 }
 
 TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
@@ -231,7 +353,7 @@ TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
     EXPECT_EQ(r.out, say.banner + found_in(pfx) +
                          "1 other Wine prefix holds Morvanthel too; to fix that one, set "
                          "WINEPREFIX to it.\n" +
-                         asked_folder + say.ask_backup + done);
+                         other_holder(older) + asked_folder(pfx) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(pfx)), fixed);
     EXPECT_EQ(read_loot_names(database(older)), broken);
@@ -288,7 +410,7 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     chmod(h.at("~/.local/share/bottles/bottles/B").c_str(), 0311);  // entered, not listed
     tool_run r = run_home("y\ny\n\n", program, true);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, say.banner + found_in(chosen) + asked_folder + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + found_in(chosen) + asked_folder(chosen) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(chosen)), fixed);
 }

@@ -42,7 +42,7 @@ TEST(Valgrind, EveryEndOfARunIsClean)
         { "success", true, loot_table, "y\ny\n\n", "All done.\nPress any key to continue . . . \n", 0 },
         { "refused folder", true, loot_table, "n\n", "for installing Morvanthel.\n", 255 },
         { "refused backup", true, loot_table, "y\nn\n", "Okay, aborting.\n", 255 },
-        { "not found", false, loot_table, "y\ny\n\n", "for installing Morvanthel.\n", 255 },
+        { "not found", false, loot_table, "y\ny\n\n", "so it is not a Wine prefix.\n", 255 },
         { "missing database", true, no_file, "y\ny\n\n",
           "Error 14 while opening the database.\nPress any key to continue . . . \n", 255 },
         { "not a database", true, not_sqlite, "y\ny\n\n",

@@ -1,6 +1,9 @@
 // The program's dialogue texts, written once for both builds' tests.
 #include "support/dialogue_text.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
 const char posix_pause_line[] = "Press any key to continue . . . \n";
 
 dialogue_text make_dialogue_text(const std::string &eol)
@@ -30,12 +33,43 @@ std::string make_line(const dialogue_text &text, const std::string &message)
     return message + text.eol;
 }
 
-std::string make_first_question(const dialogue_text &text, const std::string &folder)
+std::string make_database_line(const std::string &database, bool present)
 {
-    return text.banner + make_found_line(text, folder) + text.ask_folder;
+    if (!present)
+        return "Looked for the database on this computer at " + database +
+               ", but there is no file there.\n";
+    char real[PATH_MAX];
+    return "On this computer the database is " +
+           std::string(realpath(database.c_str(), real) ? real : "(missing: " + database + ")") +
+           "\n";
 }
 
-std::string make_both_questions(const dialogue_text &text, const std::string &folder)
+const char wineprefix_missing[] = ", which does not exist.";
+const char wineprefix_tilde[] =
+    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+const char wineprefix_no_registry[] =
+    ", which holds no user.reg or system.reg, so it is not a Wine prefix.";
+const char wineprefix_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
+
+std::string make_wineprefix_line(const std::string &value, const std::string &wrong)
 {
-    return make_first_question(text, folder) + text.ask_backup;
+    return "WINEPREFIX is " + value + wrong + "\n";
+}
+
+std::string wineprefix_did_you_mean(const std::string &inner)
+{
+    return ", which holds no user.reg or system.reg, so it is not a Wine prefix; did you mean " +
+           inner + "?";
+}
+
+std::string make_first_question(const dialogue_text &text, const std::string &folder,
+                                const std::string &database_line)
+{
+    return text.banner + make_found_line(text, folder) + database_line + text.ask_folder;
+}
+
+std::string make_both_questions(const dialogue_text &text, const std::string &folder,
+                                const std::string &database_line)
+{
+    return make_first_question(text, folder, database_line) + text.ask_backup;
 }

@@ -32,11 +32,30 @@ std::string make_found_line(const dialogue_text &text, const std::string &folder
 // question.
 std::string make_line(const dialogue_text &text, const std::string &message);
 
+// Returns the Linux build's line after the found line: the real path of
+// the database at host path `database`, or with `present` false the path
+// where it was looked for, as the program shows it.
+std::string make_database_line(const std::string &database, bool present = true);
+
+// The Linux build's line after the not-found message when WINEPREFIX is
+// set: it names `value` and says what is wrong with it, `wrong` being one
+// of the texts below.
+std::string make_wineprefix_line(const std::string &value, const std::string &wrong);
+extern const char wineprefix_missing[];       // no such folder
+extern const char wineprefix_tilde[];         // no such folder, and a ~ in it
+extern const char wineprefix_no_registry[];   // a folder without registry files
+extern const char wineprefix_without_game[];  // a prefix, but not the game's
+// A folder without registry files whose `inner` folder is a prefix.
+std::string wineprefix_did_you_mean(const std::string &inner);
+
 // Returns the transcript up to the answer to the first question, with
-// `folder` found: the banner, the found line and the question.
-std::string make_first_question(const dialogue_text &text, const std::string &folder);
+// `folder` found: the banner, the found line, `database_line` (empty from
+// the Windows build) and the question.
+std::string make_first_question(const dialogue_text &text, const std::string &folder,
+                                const std::string &database_line = "");
 
 // Returns the transcript up to the answer to the second question.
-std::string make_both_questions(const dialogue_text &text, const std::string &folder);
+std::string make_both_questions(const dialogue_text &text, const std::string &folder,
+                                const std::string &database_line = "");
 
 #endif
