@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ sqlite3 valgrind time wine wine64 python3
+need_packages $build_packages sqlite3 valgrind time wine wine64 python3
 need_npm
 
 cmake --preset native >/dev/null

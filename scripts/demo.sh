@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 # Installing reads nothing of the answers waiting on standard input.
-need_packages cmake make g++ sqlite3 </dev/null
+need_packages $build_packages sqlite3 </dev/null
 # Any npm will do to fetch SQLite, not only Debian's.
 command -v npm >/dev/null || need_packages npm </dev/null
 

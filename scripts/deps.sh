@@ -7,6 +7,10 @@
 #   want_packages PACKAGE...   what only a part needs: returns 1 when it is
 #                              missing, so the caller skips that part
 
+# What building the program needs: the compiler, and the parsers of the
+# launchers' files (libyaml, RapidJSON).
+build_packages="cmake make g++ libyaml-dev rapidjson-dev"
+
 # Exit status of a script stopped by need_packages, so that scripts/test.sh
 # can tell missing packages from failing tests.
 missing_packages_status=3

@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++
+need_packages $build_packages
 # Any npm will do to fetch SQLite, not only Debian's.
 command -v npm >/dev/null || need_packages npm
 

@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ binutils sqlite3
+need_packages $build_packages binutils sqlite3
 command -v npm >/dev/null || need_packages npm
 
 out=build/linux-release

@@ -1,0 +1,50 @@
+// Heroic's JSON files, read with RapidJSON's event reader: it reports
+// errors as codes, never by throwing, builds no document, and with the
+// iterative flag keeps its own stack instead of recursing, so deep nesting
+// costs no call stack.
+#include <errno.h>
+#include <stdlib.h>
+
+#include <rapidjson/reader.h>
+
+#include "wine/launcher_tree.h"
+
+namespace {
+
+// RapidJSON's reader calls these; each returns false to stop it.
+struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events> {
+    tree_walk *w;
+
+    bool Default() { return take_tree_other(w); }
+    bool String(const char *text, rapidjson::SizeType length, bool)
+    {
+        return take_tree_scalar(w, text, length);
+    }
+    bool Key(const char *text, rapidjson::SizeType length, bool)
+    {
+        return take_tree_scalar(w, text, length);
+    }
+    bool StartObject() { return open_tree(w, true); }
+    bool EndObject(rapidjson::SizeType) { return close_tree(w); }
+    bool StartArray() { return open_tree(w, false); }
+    bool EndArray(rapidjson::SizeType) { return close_tree(w); }
+};
+
+}  // namespace
+
+int read_json_file(const char *file, const char *const *paths, int count, take_path take,
+                   void *context)
+{
+    size_t size;
+    char *text = read_launcher_file(file, &size);
+    if (!text)
+        return errno == ENOMEM ? -1 : 0;
+    tree_walk w = start_tree_walk(paths, count, false, take, context);
+    json_events events;
+    events.w = &w;
+    rapidjson::Reader reader;
+    rapidjson::StringStream in(text);  // the text holds no NUL but its end
+    reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
+    free(text);
+    return w.rc;
+}
