@@ -36,6 +36,8 @@ bool key_matches(const tree_walk *w, const char *want, size_t n, const char *key
 {
     if (n == 1 && want[0] == '*')
         return true;
+    if (n == 1 && want[0] == '#')
+        return length > 0 && strspn(key, "0123456789") == length;
     if (n != length)
         return false;
     return w->fold_case ? strncasecmp(want, key, n) == 0 : memcmp(want, key, n) == 0;

@@ -12,10 +12,10 @@ typedef int (*take_path)(const char *path, void *context);
 // Each reader below reads at most 1 MiB of `file` and passes to `take`
 // every text value found at one of the key paths `paths` (`count` of them,
 // at most 8), such as "game/prefix": keys from the top mapping down,
-// separated by '/', "*" matching any key. It returns 0, or -1 when `take`
-// did or memory ran out. A file that is missing, cannot be read, is not a
-// regular file or is too large gives no path; a damaged one gives those
-// found before the damage, and at most 256.
+// separated by '/', "*" matching any key and "#" any key of digits. It
+// returns 0, or -1 when `take` did or memory ran out. A file that is
+// missing, cannot be read, is not a regular file or is too large gives no
+// path; a damaged one gives those found before the damage, and at most 256.
 
 // YAML, as PyYAML writes it for Lutris and Bottles.
 int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,

@@ -83,7 +83,7 @@ const place places[] = {
 // The keys of the launchers' files that name prefixes and libraries.
 // Steam's library list: entries of today's "libraryfolders" hold a "path";
 // the old "LibraryFolders" numbered the paths themselves.
-const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfolders/*" };
+const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfolders/#" };
 // A Heroic game's settings are under its app name; games without a
 // winePrefix of their own run in the default one.
 const char *const heroic_game_keys[] = { "*/winePrefix" };
