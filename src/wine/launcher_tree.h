@@ -19,7 +19,8 @@ const int tree_path_limit = 256;
 // The bytes of `file`, NUL-terminated, in storage the caller frees, and
 // their number in *size. Returns null when the file is missing, is not a
 // regular file, holds more than launcher_file_limit bytes or a NUL byte
-// (no launcher writes one), or when memory runs out; then errno is ENOMEM.
+// (no launcher writes one), or when memory runs out. errno is then ENOMEM
+// when memory ran out, EFBIG when the file is larger, else 0.
 char *read_launcher_file(const char *file, size_t *size);
 
 // One mapping or list open in a walk.

@@ -68,50 +68,45 @@ char *read_launcher_file(const char *file, size_t *size)
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > launcher_file_limit) {
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || (uint64_t)st.st_size > launcher_file_limit) {
         close(fd);
-        errno = 0;
+        errno = regular ? EFBIG : 0;
         return nullptr;
     }
-    // Room for one byte past the limit, to tell a file at the limit from a
-    // longer one; st_size is only where to start.
-    size_t room = (size_t)st.st_size + 1 < 4096 ? 4096 : (size_t)st.st_size + 1;
+    // Room for a read past the limit, to tell a file at the limit from a
+    // longer one; st_size is only where to start. Reads stay whole blocks
+    // for files that say they are empty, as /proc's pagemap wants them.
+    const size_t block = 4096, most = launcher_file_limit + block;
+    size_t room = (size_t)st.st_size < block ? block : (size_t)st.st_size + block;
     char *text = (char *)malloc(room + 1);
     size_t n = 0;
-    bool ok = text != nullptr;
-    while (ok) {
+    ssize_t got = 1;
+    while (text && got > 0 && n <= launcher_file_limit) {
         if (n == room) {
-            if (room > launcher_file_limit) {
-                ok = false;
-                break;
-            }
-            room = room * 2 > launcher_file_limit + 1 ? launcher_file_limit + 1 : room * 2;
+            room = room * 2 > most ? most : room * 2;
             char *more = (char *)realloc(text, room + 1);
-            if (!more) {
+            if (!more)
                 free(text);
-                text = nullptr;
-                ok = false;
-                break;
-            }
             text = more;
+            if (!text)
+                break;
         }
-        ssize_t got = read(fd, text + n, room - n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        n += (size_t)got;
+        got = read(fd, text + n, room - n);
+        if (got > 0)
+            n += (size_t)got;
+        else if (got < 0 && errno == EINTR)
+            got = 1;
     }
     close(fd);
     if (!text) {
         errno = ENOMEM;
         return nullptr;
     }
-    if (!ok || memchr(text, 0, n)) {
+    bool large = n > launcher_file_limit;
+    if (large || got < 0 || memchr(text, 0, n)) {
         free(text);
-        errno = 0;
+        errno = large ? EFBIG : 0;
         return nullptr;
     }
     text[n] = 0;

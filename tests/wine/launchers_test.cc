@@ -1,6 +1,7 @@
 // The readers of the launchers' files: for each format a table of files
 // (the fixtures that the launchers' own writers made, and small texts for
 // the rest) and the paths each gives; then the bounded read they share.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,23 +184,26 @@ TEST(LauncherFiles, ReadIsBounded)
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const struct {
         std::string file;
-        long size;  // -1: not read
+        long size;  // -1: not read, and then why in errno
+        int error;
     } cases[] = {
-        { at_limit, (long)launcher_file_limit },
-        { over, -1 },
-        { nul, -1 },
-        { "/proc/self/comm", 11 },  // size 0 as fstat has it, and read whole
-        { "/proc/self/pagemap", -1 },  // size 0 too, and it goes on and on
-        { "/dev/zero", -1 },
-        { fifo, -1 },
-        { dir.path, -1 },
-        { dir.path + "/missing", -1 },
+        { at_limit, (long)launcher_file_limit, 0 },
+        { over, -1, EFBIG },
+        { nul, -1, 0 },
+        { "/proc/self/comm", 11, 0 },          // size 0 as fstat has it, and read whole
+        { "/proc/self/pagemap", -1, EFBIG },   // size 0 too, and it goes on and on
+        { "/dev/zero", -1, 0 },
+        { fifo, -1, 0 },
+        { dir.path, -1, 0 },
+        { dir.path + "/missing", -1, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         size_t size = 0;
         char *text = read_launcher_file(c.file.c_str(), &size);
+        int error = text ? 0 : errno;
         EXPECT_EQ(text ? (long)size : -1, c.size);
+        EXPECT_EQ(error, c.error);
         free(text);
     }
 }
