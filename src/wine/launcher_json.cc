@@ -2,9 +2,6 @@
 // errors as codes, never by throwing, builds no document, and with the
 // iterative flag keeps its own stack instead of recursing, so deep nesting
 // costs no call stack.
-#include <errno.h>
-#include <stdlib.h>
-
 #include <rapidjson/reader.h>
 
 #include "wine/launcher_tree.h"
@@ -30,21 +27,20 @@ struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events
     bool EndArray(rapidjson::SizeType) { return close_tree(w); }
 };
 
+bool parse_json(const char *text, size_t, tree_walk *w)
+{
+    json_events events;
+    events.w = w;
+    rapidjson::Reader reader;
+    rapidjson::StringStream in(text);  // the text holds no NUL but its end
+    reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
+    return true;
+}
+
 }  // namespace
 
 int read_json_file(const char *file, const char *const *paths, int count, take_path take,
                    void *context)
 {
-    size_t size;
-    char *text = read_launcher_file(file, &size);
-    if (!text)
-        return errno == ENOMEM ? -1 : 0;
-    tree_walk w = start_tree_walk(paths, count, false, take, context);
-    json_events events;
-    events.w = &w;
-    rapidjson::Reader reader;
-    rapidjson::StringStream in(text);  // the text holds no NUL but its end
-    reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
-    free(text);
-    return w.rc;
+    return walk_launcher_file(file, paths, count, false, take, context, parse_json);
 }

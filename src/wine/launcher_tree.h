@@ -48,9 +48,16 @@ struct tree_walk {
     tree_frame frames[tree_depth_limit];
 };
 
-// Starts a walk that looks for `paths` (`count` of them).
-tree_walk start_tree_walk(const char *const *paths, int count, bool fold_case, take_path take,
-                          void *context);
+// Reports the tree of `text` (`size` bytes, NUL-terminated) to `w`, until
+// the text ends, is damaged or the walk stops. Returns false only when
+// memory runs out.
+typedef bool (*parse_tree)(const char *text, size_t size, tree_walk *w);
+
+// Reads `file` with read_launcher_file and has `parse` report it to a walk
+// for `paths` (`count` of them). Returns what the readers in launchers.h
+// return.
+int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
+                       take_path take, void *context, parse_tree parse);
 
 // Each returns true while the walk goes on, false once it must stop: the
 // nesting or path limit was reached, or `take` failed (rc is then -1).

@@ -3,8 +3,6 @@
 // doubled single quotes, comments and keys in any order are all its work.
 // Its event parser keeps no tree and expands no alias, so the walk sees
 // each node once; only the first document is read.
-#include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <yaml.h>
 
@@ -49,32 +47,29 @@ bool walk_event(tree_walk *w, const yaml_event_t &e)
     }
 }
 
-}  // namespace
-
-int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
-                   void *context)
+bool parse_yaml(const char *text, size_t size, tree_walk *w)
 {
-    size_t size;
-    char *text = read_launcher_file(file, &size);
-    if (!text)
-        return errno == ENOMEM ? -1 : 0;
     yaml_parser_t parser;
-    if (!yaml_parser_initialize(&parser)) {
-        free(text);
-        return -1;
-    }
+    if (!yaml_parser_initialize(&parser))
+        return false;
     yaml_parser_set_input_string(&parser, (const unsigned char *)text, size);
-    tree_walk w = start_tree_walk(paths, count, false, take, context);
     bool more = true;
     while (more) {
         yaml_event_t e;
         if (!yaml_parser_parse(&parser, &e))
             break;  // damaged: what came before stands
-        more = walk_event(&w, e);
+        more = walk_event(w, e);
         yaml_event_delete(&e);
     }
-    bool no_memory = parser.error == YAML_MEMORY_ERROR;
+    bool memory = parser.error != YAML_MEMORY_ERROR;
     yaml_parser_delete(&parser);
-    free(text);
-    return no_memory ? -1 : w.rc;
+    return memory;
+}
+
+}  // namespace
+
+int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
+                   void *context)
+{
+    return walk_launcher_file(file, paths, count, false, take, context, parse_yaml);
 }

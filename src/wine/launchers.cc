@@ -114,16 +114,22 @@ char *read_launcher_file(const char *file, size_t *size)
     return text;
 }
 
-tree_walk start_tree_walk(const char *const *paths, int count, bool fold_case, take_path take,
-                          void *context)
+int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
+                       take_path take, void *context, parse_tree parse)
 {
+    size_t size;
+    char *text = read_launcher_file(file, &size);
+    if (!text)
+        return errno == ENOMEM ? -1 : 0;
     tree_walk w = {};
     w.paths = paths;
     w.path_count = count;
     w.fold_case = fold_case;
     w.take = take;
     w.context = context;
-    return w;
+    bool memory = parse(text, size, &w);
+    free(text);
+    return memory ? w.rc : -1;
 }
 
 bool open_tree(tree_walk *w, bool mapping)

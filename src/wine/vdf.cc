@@ -4,7 +4,6 @@
 // braces. Tokens are quoted (with \\, \", \n and \t) or bare; whitespace,
 // line ends included, and "//" comments separate them; a leading BOM and
 // conditions such as [$WIN32] are passed over.
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -86,40 +85,36 @@ token_kind next_unconditional(tokenizer *t)
     return k;
 }
 
+bool parse_vdf(const char *text, size_t size, tree_walk *w)
+{
+    char *token = (char *)malloc(size + 1);  // no token is longer than the text
+    if (!token)
+        return false;
+    tokenizer t = { text, token, 0, false };
+    if (strncmp(t.p, "\xEF\xBB\xBF", 3) == 0)
+        t.p += 3;
+    bool more = open_tree(w, true);  // the file is one mapping of keys
+    while (more) {
+        token_kind k = next_unconditional(&t);
+        if (k == token_close && w->depth > 1)
+            more = close_tree(w);
+        else if (k != token_text)
+            more = false;  // the end, or damage: what came before stands
+        else if (!take_tree_scalar(w, t.text, t.length))
+            more = false;
+        else if ((k = next_unconditional(&t)) == token_open)
+            more = open_tree(w, true);
+        else
+            more = k == token_text && take_tree_scalar(w, t.text, t.length);
+    }
+    free(token);
+    return true;
+}
+
 }  // namespace
 
 int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
                   void *context)
 {
-    size_t size;
-    char *text = read_launcher_file(file, &size);
-    if (!text)
-        return errno == ENOMEM ? -1 : 0;
-    char *token = (char *)malloc(size + 1);
-    if (!token) {
-        free(text);
-        return -1;
-    }
-    tokenizer t = { text, token, 0, false };
-    if (strncmp(t.p, "\xEF\xBB\xBF", 3) == 0)
-        t.p += 3;
-    tree_walk w = start_tree_walk(paths, count, true, take, context);
-    open_tree(&w, true);  // the file is one mapping of keys
-    bool more = true;
-    while (more) {
-        token_kind k = next_unconditional(&t);
-        if (k == token_close && w.depth > 1)
-            more = close_tree(&w);
-        else if (k != token_text)
-            more = false;  // the end, or damage: what came before stands
-        else if (!take_tree_scalar(&w, t.text, t.length))
-            more = false;
-        else if ((k = next_unconditional(&t)) == token_open)
-            more = open_tree(&w, true);
-        else
-            more = k == token_text && take_tree_scalar(&w, t.text, t.length);
-    }
-    free(token);
-    free(text);
-    return w.rc;
+    return walk_launcher_file(file, paths, count, true, take, context, parse_vdf);
 }
