@@ -333,6 +333,47 @@ def bounds_section(rows, runs):
     return L, met
 
 
+# The stripped static download (cmake --preset linux-release), and its size
+# before the launchers' parsers were linked in (commit c780656, Debian 12's
+# toolchain), with how much they may add.
+RELEASE = os.path.join(bench.ROOT, "build", "linux-release", "morvanthel-hotfix")
+RELEASE_BEFORE = 1_527_112
+RELEASE_GROWTH_LIMIT = 300 * 1024
+
+
+def size_section():
+    """The download's size against the one before the parsers; not checked
+    when it is not built."""
+    L = ["### Size of the static download", ""]
+    if not os.path.exists(RELEASE):
+        L += ["Not measured: build it with `cmake --preset linux-release && cmake --build "
+              "--preset linux-release` first.", ""]
+        return L, True
+    size = os.path.getsize(RELEASE)
+    yaml_bytes = 0
+    nm = subprocess.run(["nm", "-S", RELEASE + ".unstripped"], stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, text=True).stdout
+    for line in nm.splitlines():
+        parts = line.split()
+        if len(parts) == 4 and parts[3].startswith("yaml_"):
+            yaml_bytes += int(parts[1], 16)
+    growth = size - RELEASE_BEFORE
+    met = growth <= RELEASE_GROWTH_LIMIT
+    L.append("`build/linux-release/morvanthel-hotfix`, static and stripped: %s bytes, "
+             "against %s before libyaml, RapidJSON and the VDF reader were linked in: "
+             "%+.1f KiB. libyaml's own functions are %.1f KiB of it (from the unstripped "
+             "file's symbols); RapidJSON is headers, compiled into the JSON reader."
+             % ("{:,}".format(size), "{:,}".format(RELEASE_BEFORE), growth / 1024,
+                yaml_bytes / 1024))
+    L.append("")
+    L.append("| goal | result |")
+    L.append("|---|---|")
+    L.append("| the parsers add at most 300 KiB to the static download | %s |"
+             % ("met" if met else "**not met**"))
+    L.append("")
+    return L, met
+
+
 def section(homes, args):
     last = homes[-1]
     rss = [h["tool_rss"] for h in homes]
@@ -449,8 +490,9 @@ def main():
     with open(os.path.join(bench.WORK, "search.json"), "w") as f:
         json.dump(homes, f, indent=1)
     lines, met = section(homes, args)
-    lines += bounds_lines
-    met = met and bounds_met
+    size_lines, size_met = size_section()
+    lines += bounds_lines + size_lines
+    met = met and bounds_met and size_met
     write_section(lines)
     print("\n".join(lines))
     if not met:

@@ -2,6 +2,11 @@
 // errors as codes, never by throwing, builds no document, and with the
 // iterative flag keeps its own stack instead of recursing, so deep nesting
 // costs no call stack.
+// The reader's stack is given an allocator of its own (malloc), so
+// RapidJSON has nothing to create with new: these say so, and keep the C++
+// runtime library out of the program.
+#define RAPIDJSON_NEW(x) nullptr
+#define RAPIDJSON_DELETE(x) ((void)(x))
 #include <rapidjson/reader.h>
 
 #include "wine/launcher_tree.h"
@@ -31,7 +36,8 @@ bool parse_json(const char *text, size_t, tree_walk *w)
 {
     json_events events;
     events.w = w;
-    rapidjson::Reader reader;
+    rapidjson::CrtAllocator allocator;
+    rapidjson::Reader reader(&allocator);
     rapidjson::StringStream in(text);  // the text holds no NUL but its end
     reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
     return true;
