@@ -175,6 +175,7 @@ def bench_home(stored, count, pairs, profile):
         b = bench.run_callgrind(grep_cmd, "search-grep-%d" % count, env=env)
         check_grep(b)
         result["ir_tool"], result["ir_shell"] = a[0], b[0]
+        result["ir_listing"] = listing_instructions("search-tool-%d" % count)
     else:
         result["ir_tool"] = result["ir_shell"] = 1
     return bench.summarise(result)
@@ -374,6 +375,18 @@ def size_section():
     return L, met
 
 
+def listing_instructions(name):
+    """The instructions of list_wine_prefixes, all it calls included: the
+    walk through the launchers' places and the reading of their files."""
+    out = os.path.join(bench.WORK, "callgrind", name + ".out")
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", out], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    for line in text.splitlines():
+        if "=>" in line and ":list_wine_prefixes(" in line:
+            return int(line.split()[0].replace(",", ""))
+    return 0
+
+
 def section(homes, args):
     last = homes[-1]
     rss = [h["tool_rss"] for h in homes]
@@ -426,6 +439,11 @@ def section(homes, args):
              "wanted key within their first bytes; `system.reg` is not opened when "
              "`user.reg` gives the folder. grep looks for the word through the whole of "
              "every file, ignoring case.")
+    L.append("- Finding the prefixes, with the launchers' files parsed (two library lists, "
+             "and a Heroic or Lutris file for each of their prefixes), takes {:,} of the "
+             "tool's instructions ({:.2f}%); the rest is the registry passes."
+             .format(last.get("ir_listing", 0), 100.0 * last.get("ir_listing", 0) /
+                     max(1, last["ir_tool"])))
     L.append("- Memory: a pass keeps one buffer of the file and the wanted key's lines, "
              "freed before the next file, and the list of prefixes holds only their "
              "paths, so eight times the prefixes take no more memory; grep's figure is "
