@@ -52,7 +52,7 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/deps.sh
-need_packages cmake make g++ sqlite3 valgrind time wine wine64 python3
+need_packages $build_packages sqlite3 valgrind time wine wine64 python3
 need_npm
 
 cmake --preset native >/dev/null

@@ -16,8 +16,10 @@ import json
 import os
 import shutil
 import statistics
+import random
 import subprocess
 import sys
+import time
 
 import bench
 import grow_registry
@@ -104,6 +106,10 @@ def make_home(stored, count):
     with open(os.path.join(steam, "libraryfolders.vdf"), "w") as f:
         f.write('"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"%s/.local/share/Steam"\n\t}\n'
                 '\t"1"\n\t{\n\t\t"path"\t\t"%s/Library"\n\t}\n}\n' % (home, home))
+    config = os.path.join(home, ".local/share/Steam/config")
+    os.makedirs(config)
+    shutil.copyfile(os.path.join(steam, "libraryfolders.vdf"),
+                    os.path.join(config, "libraryfolders.vdf"))
     files = []
     for i in range(count):
         prefix = place(i, home)
@@ -111,7 +117,23 @@ def make_home(stored, count):
         for name in ("user.reg", "system.reg"):
             os.link(os.path.join(stored, "%02d" % i, name), os.path.join(prefix, name))
             files.append(os.path.join(prefix, name))
+        # Heroic's and Lutris's prefixes are also named by the launcher's
+        # file for the game, so those are read as well.
+        name = os.path.basename(prefix)
+        if name.startswith("game"):
+            write_file(os.path.join(home, ".config/heroic/GamesConfig", name + ".json"),
+                       json.dumps({name: {"winePrefix": prefix, "wineVersion": {}}}, indent=2))
+        elif name.startswith("lutris"):
+            write_file(os.path.join(home, ".config/lutris/games", name + ".yml"),
+                       "game:\n  exe: %s/drive_c/game.exe\n  prefix: %s\nname: %s\n"
+                       % (prefix, prefix, name))
     return home, files
+
+
+def write_file(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
 
 
 def search_env(home):
@@ -153,9 +175,216 @@ def bench_home(stored, count, pairs, profile):
         b = bench.run_callgrind(grep_cmd, "search-grep-%d" % count, env=env)
         check_grep(b)
         result["ir_tool"], result["ir_shell"] = a[0], b[0]
+        result["ir_listing"] = listing_instructions("search-tool-%d" % count)
     else:
         result["ir_tool"] = result["ir_shell"] = 1
     return bench.summarise(result)
+
+
+# Damaged launcher files: where each format's file lies in a home.
+BOUNDS_PLACES = [
+    ("Steam VDF", ".local/share/Steam/steamapps/libraryfolders.vdf"),
+    ("Heroic JSON", ".config/heroic/GamesConfig/game.json"),
+    ("Lutris YAML", ".config/lutris/games/game.yml"),
+    ("Bottles YAML", ".local/share/bottles/data.yml"),
+]
+# A sound file of each format, cut short for one kind of damage.
+BOUNDS_SOUND = {
+    "Steam VDF": '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"/nowhere/lib"\n\t}\n}\n',
+    "Heroic JSON": '{\n  "game": {\n    "winePrefix": "/nowhere/prefix"\n  }\n}\n',
+    "Lutris YAML": "game:\n  prefix: /nowhere/prefix\nname: game\n",
+    "Bottles YAML": "custom_bottles_path: /nowhere/bottles\nlibrary: {}\n",
+}
+BOUNDS_BIG = 100_000_000
+BOUNDS_LIMIT = 2.0  # seconds
+LOOKED_IN_NONE = ("Looked in 0 Wine prefixes; if the game is in another one, set WINEPREFIX "
+                  "to it.")
+
+
+def bounds_store(seed):
+    """The large damaged files, made once: 100 MB of one line, of NULs and
+    of newlines, 1 MiB of random bytes, library lists of 10 MB and of just
+    under 1 MiB that repeat one library, and that library with 2,000
+    compatdata entries."""
+    folder = os.path.join(WORK, "bounds-s%d-v1" % seed)
+    if os.path.exists(os.path.join(folder, ".made")):
+        return folder
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    chunk = 1_000_000
+    for name, byte in (("line", b"x"), ("nuls", b"\0"), ("newlines", b"\n")):
+        with open(os.path.join(folder, name), "wb") as f:
+            for _ in range(BOUNDS_BIG // chunk):
+                f.write(byte * chunk)
+    with open(os.path.join(folder, "random"), "wb") as f:
+        f.write(random.Random(seed).randbytes(1 << 20))
+    lib = os.path.join(folder, "lib")
+    for i in range(2000):
+        os.makedirs(os.path.join(lib, "steamapps/compatdata/%d" % i))
+    for name, size in (("repeat-10MB.vdf", 10_000_000), ("repeat-1MiB.vdf", (1 << 20) - 100)):
+        parts, n, i = ['"libraryfolders"\n{\n'], 0, 0
+        while n < size - 200:
+            part = '\t"%d"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n' % (i, lib)
+            parts.append(part)
+            n += len(part)
+            i += 1
+        parts.append("}\n")
+        write_file(os.path.join(folder, name), "".join(parts))
+    open(os.path.join(folder, ".made"), "w").close()
+    return folder
+
+
+def bounds_kinds(store):
+    """Kinds of damage: name, and what makes the file at a path for a
+    format (None where the kind is not one of that format)."""
+    def link(target):
+        return lambda path, fmt: os.symlink(target, path)
+
+    def cut(path, fmt):
+        text = BOUNDS_SOUND[fmt]
+        write_file(path, text[:len(text) // 2])
+
+    def repeated(name):
+        return lambda path, fmt: os.symlink(os.path.join(store, name), path) \
+            if fmt == "Steam VDF" else None
+    return [
+        ("cut short", cut),
+        ("1 MiB of random bytes", link(os.path.join(store, "random"))),
+        ("100 MB of one line", link(os.path.join(store, "line"))),
+        ("100 MB of NULs", link(os.path.join(store, "nuls"))),
+        ("100 MB of newlines", link(os.path.join(store, "newlines"))),
+        ("a FIFO", lambda path, fmt: os.mkfifo(path)),
+        ("/dev/zero", link("/dev/zero")),
+        ("a directory", lambda path, fmt: os.makedirs(path)),
+        ("/proc/self/pagemap (size 0, no end)", link("/proc/self/pagemap")),
+        ("10 MB repeating one library", repeated("repeat-10MB.vdf")),
+        ("1 MiB repeating one library (2,000 compatdata entries)", repeated("repeat-1MiB.vdf")),
+    ]
+
+
+def bounds_run(home, runs):
+    """The slowest of `runs` runs of the tool on `home` in seconds; None
+    when a run printed more than the not-found lines or did not end."""
+    worst = 0.0
+    for _ in range(runs):
+        start = time.perf_counter()
+        try:
+            p = subprocess.run([TOOL], env=search_env(home), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        except subprocess.TimeoutExpired:
+            return None
+        worst = max(worst, time.perf_counter() - start)
+        if (p.returncode != 255 or p.stderr or
+                p.stdout.decode(errors="replace") !=
+                "Morvanthel 1.11 loot hotfix\n\n" + NOT_FOUND + "\n" + LOOKED_IN_NONE + "\n"):
+            bench.log("  unexpected output: %r" % p.stdout[:300])
+            return None
+    return worst
+
+
+def bench_bounds(seed, runs):
+    """Each kind of damage in each format's place, and in all four at once:
+    the slowest run's wall time."""
+    store = bounds_store(seed)
+    home = os.path.join(WORK, "bounds-home")
+    rows = []
+    for kind, make in bounds_kinds(store):
+        row = {"kind": kind, "times": []}
+        for fmts in [[f] for f, _ in BOUNDS_PLACES] + [[f for f, _ in BOUNDS_PLACES]]:
+            shutil.rmtree(home, ignore_errors=True)
+            made = False
+            for fmt, where in BOUNDS_PLACES:
+                if fmt in fmts:
+                    path = os.path.join(home, where)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    make(path, fmt)
+                    made = made or os.path.lexists(path)
+            row["times"].append(bounds_run(home, runs) if made else "n/a")
+        rows.append(row)
+        bench.log("  %s: %s" % (kind, row["times"]))
+    shutil.rmtree(home, ignore_errors=True)
+    return rows
+
+
+def bounds_section(rows, runs):
+    def cell(t):
+        return t if isinstance(t, str) else "did not end or spoke" if t is None \
+            else "%.1f" % (t * 1000)
+    times = [t for r in rows for t in r["times"] if not isinstance(t, str)]
+    met = all(t is not None and t <= BOUNDS_LIMIT for t in times)
+    L = ["### Damaged launcher files", ""]
+    L.append("One damaged file in the place of each format's file (Steam's "
+             "`steamapps/libraryfolders.vdf`, a Heroic `GamesConfig/*.json`, a Lutris "
+             "`games/*.yml`, Bottles' `data.yml`), and in all four places at once, in an "
+             "otherwise empty home; the large files are symbolic links to files made once "
+             "in `build/bench/`. Each figure is the slowest of %d runs of the tool, in ms "
+             "of wall time, each run ending with the not-found lines and nothing else "
+             "(checked)." % runs)
+    L.append("")
+    L.append("| damage | " + " | ".join(f for f, _ in BOUNDS_PLACES) + " | all four |")
+    L.append("|---|" + "---:|" * (len(BOUNDS_PLACES) + 1))
+    for r in rows:
+        L.append("| %s | %s |" % (r["kind"], " | ".join(cell(t) for t in r["times"])))
+    L.append("")
+    L.append("| goal | result |")
+    L.append("|---|---|")
+    L.append("| damaged launcher files: every run ends within %.0f s, printing only the "
+             "not-found lines | %s |" % (BOUNDS_LIMIT, "met" if met else "**not met**"))
+    L.append("")
+    return L, met
+
+
+# The stripped static download (cmake --preset linux-release), and its size
+# before the launchers' parsers were linked in (commit c780656, Debian 12's
+# toolchain), with how much they may add.
+RELEASE = os.path.join(bench.ROOT, "build", "linux-release", "morvanthel-hotfix")
+RELEASE_BEFORE = 1_527_112
+RELEASE_GROWTH_LIMIT = 300 * 1024
+
+
+def size_section():
+    """The download's size against the one before the parsers; not checked
+    when it is not built."""
+    L = ["### Size of the static download", ""]
+    if not os.path.exists(RELEASE):
+        L += ["Not measured: build it with `cmake --preset linux-release && cmake --build "
+              "--preset linux-release` first.", ""]
+        return L, True
+    size = os.path.getsize(RELEASE)
+    yaml_bytes = 0
+    nm = subprocess.run(["nm", "-S", RELEASE + ".unstripped"], stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, text=True).stdout
+    for line in nm.splitlines():
+        parts = line.split()
+        if len(parts) == 4 and parts[3].startswith("yaml_"):
+            yaml_bytes += int(parts[1], 16)
+    growth = size - RELEASE_BEFORE
+    met = growth <= RELEASE_GROWTH_LIMIT
+    L.append("`build/linux-release/morvanthel-hotfix`, static and stripped: %s bytes, "
+             "against %s before libyaml, RapidJSON and the VDF reader were linked in: "
+             "%+.1f KiB. libyaml's own functions are %.1f KiB of it (from the unstripped "
+             "file's symbols); RapidJSON is headers, compiled into the JSON reader."
+             % ("{:,}".format(size), "{:,}".format(RELEASE_BEFORE), growth / 1024,
+                yaml_bytes / 1024))
+    L.append("")
+    L.append("| goal | result |")
+    L.append("|---|---|")
+    L.append("| the parsers add at most 300 KiB to the static download | %s |"
+             % ("met" if met else "**not met**"))
+    L.append("")
+    return L, met
+
+
+def listing_instructions(name):
+    """The instructions of list_wine_prefixes, all it calls included: the
+    walk through the launchers' places and the reading of their files."""
+    out = os.path.join(bench.WORK, "callgrind", name + ".out")
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", out], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    for line in text.splitlines():
+        if "=>" in line and ":list_wine_prefixes(" in line:
+            return int(line.split()[0].replace(",", ""))
+    return 0
 
 
 def section(homes, args):
@@ -166,7 +395,9 @@ def section(homes, args):
     ok = lambda c: "met" if c else "**not met**"
     L = [SECTION, ""]
     L.append("A home of %d Wine prefixes where Steam (two libraries named by "
-             "`libraryfolders.vdf`), Heroic, Lutris, Bottles and winetricks keep them, "
+             "`steamapps/libraryfolders.vdf` and `config/libraryfolders.vdf`), Heroic "
+             "(each prefix also named by the game's `GamesConfig` JSON), Lutris (each "
+             "also named by the game's YAML), Bottles and winetricks keep them, "
              "`~/.wine` first; none holds the game, so the tool asks every one and ends "
              "with the not-found message and the count. Each prefix has the `user.reg` "
              "`wineboot -i` wrote and a `system.reg` grown from Wine's own "
@@ -208,6 +439,11 @@ def section(homes, args):
              "wanted key within their first bytes; `system.reg` is not opened when "
              "`user.reg` gives the folder. grep looks for the word through the whole of "
              "every file, ignoring case.")
+    L.append("- Finding the prefixes, with the launchers' files parsed (two library lists, "
+             "and a Heroic or Lutris file for each of their prefixes), takes {:,} of the "
+             "tool's instructions ({:.2f}%); the rest is the registry passes."
+             .format(last.get("ir_listing", 0), 100.0 * last.get("ir_listing", 0) /
+                     max(1, last["ir_tool"])))
     L.append("- Memory: a pass keeps one buffer of the file and the wanted key's lines, "
              "freed before the next file, and the list of prefixes holds only their "
              "paths, so eight times the prefixes take no more memory; grep's figure is "
@@ -246,11 +482,21 @@ def main():
                          "(default %(default)s)")
     ap.add_argument("--pairs", type=int, default=7, help="timed pairs per home (default 7)")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--bounds-runs", type=int, default=3,
+                    help="runs per damaged file (default %(default)s)")
+    ap.add_argument("--bounds-only", action="store_true",
+                    help="only the damaged files; print their table, write nothing")
     args = ap.parse_args()
     counts = [int(x) for x in args.prefixes.split(",")]
     os.makedirs(WORK, exist_ok=True)
     if not os.path.exists(TOOL):
         raise SystemExit("build the native program first: " + TOOL)
+    bench.log("damaged launcher files ...")
+    bounds_lines, bounds_met = bounds_section(bench_bounds(args.seed, args.bounds_runs),
+                                              args.bounds_runs)
+    if args.bounds_only:
+        print("\n".join(bounds_lines))
+        sys.exit(0 if bounds_met else 1)
     bench.log("prefix search: registry files for %d prefixes ..." % max(counts))
     stored = store(max(counts), args.seed)
     homes = []
@@ -262,6 +508,9 @@ def main():
     with open(os.path.join(bench.WORK, "search.json"), "w") as f:
         json.dump(homes, f, indent=1)
     lines, met = section(homes, args)
+    size_lines, size_met = size_section()
+    lines += bounds_lines + size_lines
+    met = met and bounds_met and size_met
     write_section(lines)
     print("\n".join(lines))
     if not met:

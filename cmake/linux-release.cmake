@@ -7,6 +7,8 @@ if(HOTFIX_SYSTEM_SQLITE)
   message(FATAL_ERROR "The Linux download carries its own SQLite: leave HOTFIX_SYSTEM_SQLITE off.")
 endif()
 target_link_options(morvanthel-hotfix PRIVATE -static)
+# -static links libyaml's archive; without it the link would fail late.
+find_library(YAML_ARCHIVE libyaml.a REQUIRED)
 add_custom_command(TARGET morvanthel-hotfix POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:morvanthel-hotfix>
           $<TARGET_FILE:morvanthel-hotfix>.unstripped

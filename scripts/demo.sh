@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 # Installing reads nothing of the answers waiting on standard input.
-need_packages cmake make g++ sqlite3 </dev/null
+need_packages $build_packages sqlite3 </dev/null
 need_npm </dev/null
 
 echo "Building the program..."

@@ -9,6 +9,10 @@
 #   need_npm                   npm, for the configure step that fetches SQLite
 #   set_source_date_epoch      the date that packed files carry
 
+# What building the program needs: the compiler, and the parsers of the
+# launchers' files (libyaml, RapidJSON).
+build_packages="cmake make g++ libyaml-dev rapidjson-dev"
+
 # Exit status of a script stopped by need_packages, so that scripts/test.sh
 # can tell missing packages from failing tests.
 missing_packages_status=3

@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++
+need_packages $build_packages
 need_npm
 
 cmake --preset linux-release >/dev/null

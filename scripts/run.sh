@@ -3,7 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++
+need_packages $build_packages
 need_npm
 
 cmake --preset native >/dev/null

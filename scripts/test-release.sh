@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 . scripts/demo-prefix.sh
-need_packages cmake make g++ binutils sqlite3
+need_packages $build_packages binutils sqlite3
 need_npm
 
 out=build/linux-release

@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++ libsqlite3-dev libgtest-dev sqlite3 wine wine64 \
+need_packages $build_packages libsqlite3-dev libgtest-dev sqlite3 wine wine64 \
     clang libclang-rt-14-dev valgrind
 
 jobs=$(nproc)

@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 # locales: the sources localedef makes the code page tests' locales from.
-need_packages cmake make g++ libgtest-dev libsqlite3-dev zip locales \
+need_packages $build_packages libgtest-dev libsqlite3-dev zip locales \
     g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
     wine wine64 wine32:i386
 need_npm

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 # What each part needs. Some tests read Wine prefixes that Wine writes,
 # some of them 32-bit, hence wine32; without Wine they are skipped.
-core="cmake make g++ libgtest-dev"
+core="$build_packages libgtest-dev"
 wine="wine wine64 wine32:i386"
 system_sqlite="libsqlite3-dev"
 # scripts/test-reliability.sh: valgrind, the fuzzers (clang with libFuzzer,

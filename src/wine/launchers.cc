@@ -1,13 +1,14 @@
-// Reads the few keys the launchers' files hold about prefixes. Each file is
-// small and written by its launcher in one fixed layout, and only one or two
-// keys of it matter here, so plain line matching does the job: no JSON, YAML
-// or VDF library is needed, and none of their parsers' cost or failure modes
-// comes with them. A line that does not match is passed over, so a damaged
-// file gives fewer paths, never a wrong run.
-#include "wine/launchers.h"
+// The part of reading the launchers' files that every format shares: a
+// read that stops at a fixed size whatever the file claims (a /proc file
+// says it is empty and may never end), and the walk that picks the values
+// at the wanted key paths out of the events a parser reports. The walk
+// keeps one small frame per open collection, so a file costs memory in its
+// depth, which is capped, and never in its length.
+#include "wine/launcher_tree.h"
 
+#include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -16,288 +17,197 @@
 
 namespace {
 
-// Longer lines than this are not ones the launchers write for a path
-// (PATH_MAX is 4096); they are passed over whole.
-const size_t line_capacity = 8192;
-
-// Receives one line, without its line end; returns 0, or -1 to stop.
-typedef int (*take_line)(const char *line, void *state);
-
-// Calls `take` for each line of regular file `file`. Returns 0, or -1 when
-// `take` did.
-int read_lines(const char *file, take_line take, void *state)
+// The component `index` (0 first) of key path `path`, its length in *n;
+// null when the path is shorter.
+const char *path_component(const char *path, int index, size_t *n)
 {
-    // O_NONBLOCK: a named pipe in a launcher's folder must not hold the
-    // search up; only regular files are read.
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return 0;
-    }
-    FILE *f = fdopen(fd, "r");
-    if (!f) {
-        close(fd);
-        return 0;
-    }
-    char line[line_capacity];
-    bool overlong = false;
-    int rc = 0;
-    while (rc == 0 && fgets(line, sizeof line, f)) {
-        size_t n = strlen(line);
-        bool whole = n > 0 && line[n - 1] == '\n';
-        if (!whole && !feof(f)) {
-            overlong = true;
-            continue;
-        }
-        if (overlong) {
-            overlong = false;  // the tail of a line passed over
-            continue;
-        }
-        if (whole)
-            line[--n] = 0;
-        if (n > 0 && line[n - 1] == '\r')
-            line[--n] = 0;
-        rc = take(line, state);
-    }
-    fclose(f);
-    return rc;
-}
-
-const char *skip_blanks(const char *p)
-{
-    while (*p == ' ' || *p == '\t')
-        p++;
-    return p;
-}
-
-// Copies the quoted text at `p` (just past its opening quote) into `out`
-// (room for `room` bytes), undoing \\ and \" and, when `json` is set, \/.
-// Returns the byte after the closing quote, or null when the text is not
-// closed on the line, holds another escape in JSON, or does not fit.
-const char *copy_quoted(const char *p, char *out, size_t room, bool json)
-{
-    size_t n = 0;
-    for (;; p++) {
-        char c = *p;
-        if (!c)
+    for (; index > 0; index--) {
+        path = strchr(path, '/');
+        if (!path)
             return nullptr;
-        if (c == '"')
-            break;
-        if (c == '\\') {
-            char e = p[1];
-            if (e == '\\' || e == '"' || (json && e == '/')) {
-                c = e;
-                p++;
-            } else if (json) {
-                return nullptr;
-            }
-        }
-        if (n + 1 >= room)
-            return nullptr;
-        out[n++] = c;
+        path++;
     }
-    out[n] = 0;
-    return p + 1;
+    const char *end = strchr(path, '/');
+    *n = end ? (size_t)(end - path) : strlen(path);
+    return path;
 }
 
-// --- Steam's libraryfolders.vdf
-
-struct vdf_state {
-    int depth;    // braces open before the line
-    int root;     // 1 when the top key is the library list, 0 other, -1 none yet
-    take_path take;
-    void *context;
-};
-
-bool all_digits(const char *s)
+bool key_matches(const tree_walk *w, const char *want, size_t n, const char *key, size_t length)
 {
-    if (!*s)
-        return false;
-    for (; *s; s++)
-        if (*s < '0' || *s > '9')
-            return false;
-    return true;
-}
-
-int take_vdf_line(const char *line, void *state)
-{
-    vdf_state *v = (vdf_state *)state;
-    char tokens[2][line_capacity];
-    int count = 0, depth = v->depth;
-    for (const char *p = line; *p;) {
-        if (*p == '"') {
-            if (count == 2)
-                return 0;
-            p = copy_quoted(p + 1, tokens[count], sizeof tokens[count], false);
-            if (!p)
-                return 0;
-            count++;
-        } else if (*p == '{') {
-            v->depth++;
-            p++;
-        } else if (*p == '}') {
-            v->depth--;
-            p++;
-        } else if (p[0] == '/' && p[1] == '/') {
-            break;
-        } else {
-            p++;
-        }
-    }
-    if (v->depth < 0) {
-        v->root = 0;  // more closed than opened: nothing below is trusted
-        return 0;
-    }
-    if (depth == 0 && count == 1 && v->root < 0)
-        v->root = strcasecmp(tokens[0], "libraryfolders") == 0;
-    if (v->root != 1 || count != 2)
-        return 0;
-    bool old_entry = depth == 1 && all_digits(tokens[0]);
-    bool new_entry = depth == 2 && strcasecmp(tokens[0], "path") == 0;
-    if ((old_entry || new_entry) && tokens[1][0])
-        return v->take(tokens[1], v->context);
-    return 0;
-}
-
-// --- Heroic's GamesConfig/*.json
-
-struct path_state {
-    take_path take;
-    void *context;
-    bool in_game;  // Lutris: inside the top-level "game:" block
-    int indent;    // Lutris: indent of that block's keys, -1 before the first
-};
-
-int take_json_line(const char *line, void *state)
-{
-    path_state *s = (path_state *)state;
-    static const char key[] = "\"winePrefix\"";
-    const char *p = strstr(line, key);
-    if (!p)
-        return 0;
-    p = skip_blanks(p + sizeof key - 1);
-    if (*p != ':')
-        return 0;
-    p = skip_blanks(p + 1);
-    if (*p != '"')
-        return 0;
-    char value[line_capacity];
-    if (!copy_quoted(p + 1, value, sizeof value, true) || !value[0])
-        return 0;
-    return s->take(value, s->context);
-}
-
-// --- YAML: Lutris's games/*.yml and Bottles' placeholder.yml
-
-// Copies the scalar at `p` into `value`: quoted ('' for a quote inside
-// single quotes; \\ and \" inside double ones), or plain up to a comment.
-// Returns false when there is none or it is not closed.
-bool copy_scalar(const char *p, char *value, size_t room)
-{
-    p = skip_blanks(p);
-    if (*p == '"')
-        return copy_quoted(p + 1, value, room, false) != nullptr;
-    size_t n = 0;
-    if (*p == '\'') {
-        for (p++;; p++) {
-            if (!*p)
-                return false;
-            if (*p == '\'') {
-                if (p[1] != '\'')
-                    break;
-                p++;
-            }
-            if (n + 1 >= room)
-                return false;
-            value[n++] = *p;
-        }
-        value[n] = 0;
+    if (n == 1 && want[0] == '*')
         return true;
-    }
-    for (; *p && !(*p == '#' && n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')); p++) {
-        if (n + 1 >= room)
-            return false;
-        value[n++] = *p;
-    }
-    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t'))
-        n--;
-    value[n] = 0;
-    return true;
+    if (n == 1 && want[0] == '#')
+        return length > 0 && strspn(key, "0123456789") == length;
+    if (n != length)
+        return false;
+    return w->fold_case ? strncasecmp(want, key, n) == 0 : memcmp(want, key, n) == 0;
 }
 
-// The text after "key:" at `p`, or null when the line has another key.
-const char *after_key(const char *p, const char *key)
+tree_frame *top_frame(tree_walk *w)
 {
-    size_t n = strlen(key);
-    if (strncmp(p, key, n) != 0 || p[n] != ':')
-        return nullptr;
-    return p + n + 1;
+    return w->depth > 0 ? &w->frames[w->depth - 1] : nullptr;
 }
 
-int take_yaml_value(const char *rest, path_state *s)
+// A mapping's key or value that is not a collection has been seen.
+void pass_entry(tree_frame *f)
 {
-    char value[line_capacity];
-    if (!copy_scalar(rest, value, sizeof value) || !value[0])
-        return 0;
-    return s->take(value, s->context);
-}
-
-int take_lutris_line(const char *line, void *state)
-{
-    path_state *s = (path_state *)state;
-    const char *p = skip_blanks(line);
-    if (!*p || *p == '#')
-        return 0;
-    int indent = (int)(p - line);
-    if (indent == 0) {
-        const char *rest = after_key(p, "game");
-        s->in_game = rest && (!*skip_blanks(rest) || *skip_blanks(rest) == '#');
-        s->indent = -1;
-        return 0;
-    }
-    if (!s->in_game)
-        return 0;
-    if (s->indent < 0)
-        s->indent = indent;
-    if (indent != s->indent)
-        return 0;
-    const char *rest = after_key(p, "prefix");
-    return rest ? take_yaml_value(rest, s) : 0;
-}
-
-int take_placeholder_line(const char *line, void *state)
-{
-    const char *rest = after_key(line, "Path");
-    return rest ? take_yaml_value(rest, (path_state *)state) : 0;
+    if (f->want_key)
+        f->key = 0;
+    f->want_key = !f->want_key;
 }
 
 }  // namespace
 
-int read_steam_libraries(const char *file, take_path take, void *context)
+char *read_launcher_file(const char *file, size_t *size)
 {
-    vdf_state v = { 0, -1, take, context };
-    return read_lines(file, take_vdf_line, &v);
+    // O_NONBLOCK: opening a named pipe must not wait for a writer; only
+    // regular files are read.
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        errno = 0;
+        return nullptr;
+    }
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || (uint64_t)st.st_size > launcher_file_limit) {
+        close(fd);
+        errno = regular ? EFBIG : 0;
+        return nullptr;
+    }
+    // Room for a read past the limit, to tell a file at the limit from a
+    // longer one; st_size is only where to start. Reads stay whole blocks
+    // for files that say they are empty, as /proc's pagemap wants them.
+    const size_t block = 4096, most = launcher_file_limit + block;
+    size_t room = (size_t)st.st_size < block ? block : (size_t)st.st_size + block;
+    char *text = (char *)malloc(room + 1);
+    size_t n = 0;
+    ssize_t got = 1;
+    while (text && got > 0 && n <= launcher_file_limit) {
+        if (n == room) {
+            room = room * 2 > most ? most : room * 2;
+            char *more = (char *)realloc(text, room + 1);
+            if (!more)
+                free(text);
+            text = more;
+            if (!text)
+                break;
+        }
+        got = read(fd, text + n, room - n);
+        if (got > 0)
+            n += (size_t)got;
+        else if (got < 0 && errno == EINTR)
+            got = 1;
+    }
+    close(fd);
+    if (!text) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    bool large = n > launcher_file_limit;
+    if (large || got < 0 || memchr(text, 0, n)) {
+        free(text);
+        errno = large ? EFBIG : 0;
+        return nullptr;
+    }
+    text[n] = 0;
+    *size = n;
+    return text;
 }
 
-int read_heroic_prefix(const char *file, take_path take, void *context)
+int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
+                       take_path take, void *context, parse_tree parse)
 {
-    path_state s = { take, context, false, -1 };
-    return read_lines(file, take_json_line, &s);
+    size_t size;
+    char *text = read_launcher_file(file, &size);
+    if (!text)
+        return errno == ENOMEM ? -1 : 0;
+    tree_walk w = {};
+    w.paths = paths;
+    w.path_count = count;
+    w.fold_case = fold_case;
+    w.take = take;
+    w.context = context;
+    bool memory = parse(text, size, &w);
+    free(text);
+    return memory ? w.rc : -1;
 }
 
-int read_lutris_prefix(const char *file, take_path take, void *context)
+bool open_tree(tree_walk *w, bool mapping)
 {
-    path_state s = { take, context, false, -1 };
-    return read_lines(file, take_lutris_line, &s);
+    if (w->depth == tree_depth_limit)
+        return false;
+    unsigned on = w->depth == 0 ? (1u << w->path_count) - 1 : 0;
+    bool is_key = false;
+    tree_frame *parent = top_frame(w);
+    if (parent && parent->mapping) {
+        if (parent->want_key) {
+            // A collection as a key: no key path goes through it, and the
+            // mapping's value comes after it.
+            is_key = true;
+            parent->key = 0;
+            parent->want_key = false;
+        } else {
+            on = parent->key;
+        }
+    }
+    w->frames[w->depth++] = { mapping, true, is_key, on, 0 };
+    return true;
 }
 
-int read_bottle_path(const char *file, take_path take, void *context)
+bool close_tree(tree_walk *w)
 {
-    path_state s = { take, context, false, -1 };
-    return read_lines(file, take_placeholder_line, &s);
+    if (w->depth == 0)
+        return false;
+    bool was_key = w->frames[--w->depth].is_key;
+    tree_frame *parent = top_frame(w);
+    if (parent && parent->mapping && !was_key)
+        parent->want_key = true;
+    return true;
+}
+
+bool take_tree_scalar(tree_walk *w, const char *text, size_t length)
+{
+    tree_frame *f = top_frame(w);
+    if (!f || !f->mapping)
+        return true;
+    bool whole = strlen(text) == length;  // a NUL inside names no path
+    int level = w->depth - 1;
+    if (f->want_key) {
+        f->want_key = false;
+        f->key = 0;
+        for (int i = 0; i < w->path_count && whole; i++) {
+            size_t n;
+            const char *want = path_component(w->paths[i], level, &n);
+            if ((f->on >> i & 1) && want && key_matches(w, want, n, text, length))
+                f->key |= 1u << i;
+        }
+        return true;
+    }
+    f->want_key = true;
+    bool ends = false;
+    for (int i = 0; i < w->path_count; i++) {
+        size_t n;
+        if ((f->key >> i & 1) && !path_component(w->paths[i], level + 1, &n))
+            ends = true;
+    }
+    if (!ends || length == 0 || !whole)
+        return true;
+    if (w->taken == tree_path_limit)
+        return false;
+    w->taken++;
+    if (w->take(text, w->context) != 0) {
+        w->rc = -1;
+        return false;
+    }
+    return true;
+}
+
+bool take_tree_other(tree_walk *w)
+{
+    tree_frame *f = top_frame(w);
+    if (f && f->mapping)
+        pass_entry(f);
+    return true;
 }
 
 char *expand_home(const char *path, const char *home)

@@ -1,6 +1,7 @@
-// What the game launchers' own small files say about where prefixes are:
-// Steam's library list, Heroic's game settings, Lutris's game files and
-// Bottles' placeholders.
+// The launchers' own small files that say where prefixes are: Steam's
+// library lists (VDF), Heroic's settings (JSON), Lutris's game files and
+// Bottles' settings and placeholders (YAML), each read by a parser of its
+// format.
 #ifndef HOTFIX_WINE_LAUNCHERS_H
 #define HOTFIX_WINE_LAUNCHERS_H
 
@@ -8,22 +9,26 @@
 // reading (memory ran out).
 typedef int (*take_path)(const char *path, void *context);
 
-// Each reader below opens `file`, passes every path it names to `take`,
-// and returns 0, or -1 when `take` did. A file that is missing, cannot be
-// read, is not a regular file or holds garbage gives no path and returns 0.
+// Each reader below reads at most 1 MiB of `file` and passes to `take`
+// every text value found at one of the key paths `paths` (`count` of them,
+// at most 8), such as "game/prefix": keys from the top mapping down,
+// separated by '/', "*" matching any key and "#" any key of digits. It
+// returns 0, or -1 when `take` did or memory ran out. A file that is
+// missing, cannot be read, is not a regular file or is too large gives no
+// path; a damaged one gives those found before the damage, and at most 256.
 
-// Steam's steamapps/libraryfolders.vdf: the "path" of each entry of
-// "libraryfolders", or the numbered entries of the old "LibraryFolders".
-int read_steam_libraries(const char *file, take_path take, void *context);
+// YAML, as PyYAML writes it for Lutris and Bottles.
+int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
+                   void *context);
 
-// A Heroic GamesConfig/*.json: its "winePrefix".
-int read_heroic_prefix(const char *file, take_path take, void *context);
+// JSON, as Heroic writes it.
+int read_json_file(const char *file, const char *const *paths, int count, take_path take,
+                   void *context);
 
-// A Lutris games/*.yml: the "prefix:" under "game:".
-int read_lutris_prefix(const char *file, take_path take, void *context);
-
-// A Bottles placeholder.yml: its "Path:".
-int read_bottle_path(const char *file, take_path take, void *context);
+// Steam's KeyValues text (libraryfolders.vdf); keys match regardless of
+// ASCII case, as Steam matches them.
+int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
+                  void *context);
 
 // Returns `path` with a leading "~" (alone or before "/") replaced by
 // `home`, in storage the caller frees; null when memory runs out.

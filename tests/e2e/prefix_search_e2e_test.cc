@@ -393,7 +393,8 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     h.write(steam + "14/pfx/user.reg", user.substr(0, user.size() / 2));  // half written
     std::string locked = h.add_prefix(steam + "15/pfx", game_user_reg("C:\\Locked"), "", 9000);
     h.add_prefix("~/Games/Heroic/Prefixes/shut", game_user_reg("C:\\Shut"), "", 9000);
-    h.write("~/.config/heroic/GamesConfig/a.json", "{\"winePrefix\": \"" + h.at("hidden") + "\"}\n");
+    h.write("~/.config/heroic/GamesConfig/a.json",
+            "{\"a\": {\"winePrefix\": \"" + h.at("hidden") + "\"}}\n");
     h.add_prefix("hidden", game_user_reg("C:\\Hidden"), "", 9000);
     h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/lutris\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: ~/bottle\n");

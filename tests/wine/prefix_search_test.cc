@@ -8,13 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "locate/locate.h"
 #include "support/prefix_home.h"
+#include "support/timed_wait.h"
+#include "wine/launcher_tree.h"
 #include "wine/prefix.h"
 
 namespace {
@@ -113,6 +115,26 @@ const layout layouts[] = {
           h.add_prefix("~/Library/steamapps/compatdata/5/pfx", game_user_reg(game));
       },
       "~/Library/steamapps/compatdata/5/pfx" },
+    { "Steamapps spelt another way",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.local/share/Steam/Steamapps/compatdata/8/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/Steamapps/compatdata/8/pfx" },
+    { "library named in another case than on disk",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\" { \"1\" { \"path\" \"" + h.at("MEDIA/Games") + "\" } }");
+          h.add_prefix("media/games/SteamApps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "media/games/SteamApps/compatdata/3/pfx" },
+    { "library list in config/",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/Steam/config/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("lib3") +
+                      "\"\n\t}\n}\n");
+          h.add_prefix("lib3/steamapps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "lib3/steamapps/compatdata/3/pfx" },
     { "Steam, Flatpak",
       [](const prefix_home &h) {
           h.add_prefix("~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
@@ -131,6 +153,12 @@ const layout layouts[] = {
                        game_user_reg(game));
       },
       "~/snap/steam/common/.local/share/Steam/steamapps/compatdata/9/pfx" },
+    { "Steam, Snap's hidden home",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.snap/data/steam/common/.local/share/Steam/steamapps/compatdata/9/pfx",
+                       game_user_reg(game));
+      },
+      "~/.snap/data/steam/common/.local/share/Steam/steamapps/compatdata/9/pfx" },
     { "Steam under XDG_DATA_HOME",
       [](const prefix_home &h) {
           setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
@@ -170,6 +198,28 @@ const layout layouts[] = {
           h.add_prefix("~/Lutris/morv", game_user_reg(game), "", 1000000000);
       },
       "~/Lutris/morv" },
+    { "Heroic's default prefix, for a game without its own",
+      [](const prefix_home &h) {
+          h.write("~/.config/heroic/GamesConfig/abc.json", "{\n  \"abc\": {\n    \"wineVersion\": {}\n  }\n}");
+          h.write("~/.config/heroic/config.json",
+                  "{\n  \"defaultSettings\": {\n    \"winePrefix\": \"~/Heroic Default\"\n  }\n}");
+          h.add_prefix("~/Heroic Default", game_user_reg(game));
+      },
+      "~/Heroic Default" },
+    { "Heroic's default prefix, Flatpak, Proton",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/com.heroicgameslauncher.hgl/config/heroic/config.json",
+                  "{\"defaultSettings\":{\"winePrefix\":\"" + h.at("hd") + "\"}}");
+          h.add_prefix("hd/pfx", game_user_reg(game));
+      },
+      "hd/pfx" },
+    { "Lutris, escapes as PyYAML writes them",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: m.exe\n  prefix: \"" + h.at("Spiele/Morv") + "\\xE4nthel\"\n");
+          h.add_prefix("Spiele/Morv\xC3\xA4nthel", game_user_reg(game));
+      },
+      "Spiele/Morv\xC3\xA4nthel" },
     { "Lutris, data folder and its Flatpak",
       [](const prefix_home &h) {
           setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
@@ -200,6 +250,20 @@ const layout layouts[] = {
           h.add_prefix("ext/Morv", game_user_reg(game));
       },
       "ext/Morv" },
+    { "Bottles' own folder for bottles",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/bottles/data.yml",
+                  "custom_bottles_path: " + h.at("SD Card/Bottles") + "\nlibrary: {}\n");
+          h.add_prefix("SD Card/Bottles/Morv", game_user_reg(game));
+      },
+      "SD Card/Bottles/Morv" },
+    { "Bottles' own folder, Flatpak",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/com.usebottles.bottles/data/bottles/data.yml",
+                  "custom_bottles_path: '" + h.at("sd") + "'\n");
+          h.add_prefix("sd/Morv", game_user_reg(game));
+      },
+      "sd/Morv" },
     { "Bottles, Flatpak",
       [](const prefix_home &h) {
           h.add_prefix("~/.var/app/com.usebottles.bottles/data/bottles/bottles/Morv",
@@ -420,6 +484,103 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     EXPECT_EQ(r.out, found_in(h.at("~/.cxoffice/Morv")));
 }
 
+// Watches `paths` for opens; returns the inotify descriptor and fills
+// `names` with the watch of each path.
+int watch_opens(const prefix_home &h, const std::vector<std::string> &paths,
+                std::map<int, std::string> *names)
+{
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const std::string &p : paths) {
+        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN);
+        EXPECT_GE(wd, 0) << p;
+        (*names)[wd] = p;
+    }
+    return fd;
+}
+
+// How often each watch saw an open, and closes `fd`.
+std::map<int, int> count_opens(int fd)
+{
+    std::map<int, int> opens;
+    alignas(struct inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        for (char *p = buf; p < buf + n; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
+            opens[((struct inotify_event *)p)->wd]++;
+    close(fd);
+    return opens;
+}
+
+// One library named in many spellings, in both lists of two roots, and a
+// root reached through links: each compatdata is listed once.
+TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
+{
+    prefix_home h;
+    std::string lib = h.at("lib");
+    std::string list = "\"libraryfolders\" {";
+    const std::string spellings[] = { lib, lib + "/", h.at("./lib"), h.at("x/../lib"),
+                                      h.at("LIB"), h.at("link") };
+    for (int i = 0; i < 100; i++)
+        list += " \"" + std::to_string(i) + "\" { \"path\" \"" + spellings[i % 6] + "\" }";
+    list += " }";
+    h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf", list);
+    h.write("~/.local/share/Steam/config/libraryfolders.vdf", list);
+    h.write("~/.var/app/com.valvesoftware.Steam/data/Steam/SteamApps/libraryfolders.vdf", list);
+    h.folder("x");
+    h.link("link", "lib");
+    h.link("~/.steam/steam", "../.local/share/Steam");
+    h.link("~/.steam/root", h.at("~/.local/share/Steam"));
+    h.add_prefix(steam + "1/pfx", other_reg());
+    add_game(h, "lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
+
+    std::map<int, std::string> names;
+    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata" },
+                         &names);
+    located r = locate();
+    std::map<int, int> opens = count_opens(fd);
+    EXPECT_EQ(r.folder, "C:\\Lib\\");
+    for (const auto &[wd, name] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(opens[wd], 1);
+    }
+}
+
+// Launcher files that never end or repeat one library, in every format:
+// the search must end. The deadline is far above the real time
+// (bench/search.py measures it); only a hang misses it.
+TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
+{
+    prefix_home h;
+    const char *const endless[] = {
+        "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+        "~/.local/share/Steam/config/libraryfolders.vdf",
+        "~/.config/heroic/GamesConfig/a.json",
+        "~/.config/heroic/config.json",
+        "~/.config/lutris/games/a.yml",
+        "~/.local/share/bottles/data.yml",
+        "~/.local/share/bottles/bottles/B/placeholder.yml",
+    };
+    for (const char *file : endless)
+        h.link(file, "/proc/self/pagemap");
+    std::string repeated = "\"libraryfolders\" {";
+    for (int i = 0; repeated.size() < launcher_file_limit - 100; i++)
+        repeated += "\"" + std::to_string(i) + "\"{\"path\" \"" + h.at("lib") + "\"}";
+    repeated += "}";
+    h.write("~/.steam/debian-installation/steamapps/libraryfolders.vdf", repeated);
+    for (int i = 0; i < 2000; i++)
+        h.folder("lib/steamapps/compatdata/" + std::to_string(i));
+    add_game(h, "lib/steamapps/compatdata/x/pfx", "C:\\Lib", 1000);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        wine_prefix_list list = {};
+        int rc = list_wine_prefixes(&list);
+        _exit(rc == 0 && list.count == 1 ? 0 : 1);
+    }
+    EXPECT_EQ(wait_for(pid, 20), 0);
+}
+
 // Counts the opens of each registry file while the locator runs.
 TEST(PrefixSearch, EachHiveIsReadOnceAndSystemRegOnlyWhenNeeded)
 {
@@ -439,23 +600,14 @@ TEST(PrefixSearch, EachHiveIsReadOnceAndSystemRegOnlyWhenNeeded)
         { "~/.local/share/Steam/steamapps/compatdata/2/pfx/user.reg", 1 },
         { "~/.local/share/Steam/steamapps/compatdata/2/pfx/system.reg", 1 },
     };
-    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    std::map<int, int> opens;
-    std::map<int, const char *> names;
-    for (const auto &f : files) {
-        int wd = inotify_add_watch(fd, h.at(f.file).c_str(), IN_OPEN);
-        ASSERT_GE(wd, 0) << f.file;
-        names[wd] = f.file;
-    }
+    std::vector<std::string> paths;
+    for (const auto &f : files)
+        paths.push_back(f.file);
+    std::map<int, std::string> names;
+    int fd = watch_opens(h, paths, &names);
     located r = locate();
     EXPECT_EQ(r.folder, game + "\\");
-    alignas(struct inotify_event) char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        for (char *p = buf; p < buf + n; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
-            opens[((struct inotify_event *)p)->wd]++;
-    close(fd);
+    std::map<int, int> opens = count_opens(fd);
     for (const auto &[wd, name] : names) {
         SCOPED_TRACE(name);
         int expected = 0;

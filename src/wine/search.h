@@ -1,0 +1,30 @@
+// The search of the places where Wine and the game launchers keep prefixes
+// below the home folder.
+#ifndef HOTFIX_WINE_SEARCH_H
+#define HOTFIX_WINE_SEARCH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// A prefix found on the host.
+struct wine_prefix {
+    char *path;       // the real folder, with no symlink in it
+    int64_t changed;  // when user.reg (or else system.reg) last changed, in ns
+};
+
+struct wine_prefix_list {
+    wine_prefix *items;
+    size_t count, capacity;
+};
+
+// Adds to `list` every prefix in the places Wine and the game launchers
+// keep them below $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME, ~/.wine first
+// when it is one, each real folder once. A folder is a prefix when it holds
+// user.reg or system.reg. What cannot be read is passed over. Returns 0
+// (with nothing added when $HOME is not set), or -1 when memory runs out.
+int list_wine_prefixes(wine_prefix_list *list);
+
+// Frees what list_wine_prefixes added and empties `list`.
+void free_wine_prefixes(wine_prefix_list *list);
+
+#endif
