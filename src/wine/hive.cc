@@ -1,7 +1,16 @@
 // The pass over a hive file. The file is read with read() in chunks into a
-// buffer the tool owns, line by line, so memory follows the longest line
-// and the wanted key, not the file. Only key lines are looked at closely;
-// the lines of the wanted key are copied as they go by.
+// buffer the tool owns, line by line. Only key lines are looked at
+// closely; the lines of the wanted key are copied as they go by. A line
+// that runs on past hive_line_cap bytes is passed over without being
+// kept, so memory follows the wanted key, not the file nor its longest
+// line. Such a line could only be damage (Wine wraps its hex data and
+// limits names), so where it would decide something, as a key line, a
+// line of the wanted key or a line that hex data may go on from, the
+// pass finds nothing.
+//
+// Wine's loader takes a key written twice as one: a later value stands.
+// So the pass reads the whole file and keeps every stretch of the wanted
+// key's lines.
 //
 // Wine takes the line after hex data ending in a backslash as more data,
 // even when it starts with '['. Whether a '[' line is swallowed so is
@@ -27,10 +36,19 @@
 
 namespace {
 
-const size_t chunk_size = (size_t)1 << 17;
+// The fuzz build makes these small, so that its short inputs reach the
+// buffer's edges and the caps.
+#ifndef HOTFIX_HIVE_CHUNK_SIZE
+#define HOTFIX_HIVE_CHUNK_SIZE ((size_t)1 << 17)
+#endif
+#ifndef HOTFIX_HIVE_CAP
+#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
+#endif
+
+const size_t chunk_size = HOTFIX_HIVE_CHUNK_SIZE;
 const int read_tries = 3;
 
-enum { line_ok, line_end, line_error, line_no_memory };
+enum { line_ok, line_end, line_error, line_no_memory, line_long };
 
 // The pass's state: the buffer holds file bytes [base, base + len); the
 // search for key lines goes on at `pos`.
@@ -107,6 +125,83 @@ size_t find_last_line_start(const scan *s)
 
 bool append_text(hive_key *k, const char *p, size_t n);
 
+// Reads at most one step of the file onto the end of the buffer, which
+// has room. Returns the number of bytes, 0 at the end of the file (then
+// s->eof is set), or -1 when reading fails.
+ssize_t read_chunk(scan *s)
+{
+    size_t room = s->cap - s->len;
+    for (;;) {
+        ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            s->eof = true;
+        if (n > 0)
+            s->len += (size_t)n;
+        return n;
+    }
+}
+
+// Passes over the line starting at `start` in the buffer, which has run on
+// past the cap without its end, keeping none of it: the buffer then holds
+// what follows the line, or nothing at the end of the file (the line was
+// an unfinished last one). Returns line_ok; line_error when the line is
+// the wanted key's, or may be a key line, or ends in a backslash inside a
+// key (Wine could take the next line as more hex data); or when reading
+// fails.
+int pass_long_line(scan *s, size_t start)
+{
+    if (s->in_key)
+        return line_error;
+    // What the key line above decides, while it is still in the buffer.
+    if (s->have_key && s->key_ok < 0)
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
+    bool may_go_on = s->have_key && s->key_ok;
+    bool blank = true;  // only blanks so far: a '[' would make a key line
+    char tail[2] = {0, 0};  // its last two bytes
+    size_t from = start;
+    for (;;) {
+        const char *nl = (const char *)memchr(s->buf + from, '\n', s->len - from);
+        size_t end = nl ? (size_t)(nl - s->buf) : s->len;
+        for (size_t i = from; blank && i < end; i++) {
+            if (s->buf[i] == '[')
+                return line_error;
+            blank = is_reg_blank((unsigned char)s->buf[i]);
+        }
+        if (end - from >= 2) {
+            tail[0] = s->buf[end - 2];
+            tail[1] = s->buf[end - 1];
+        } else if (end > from) {
+            tail[0] = tail[1];
+            tail[1] = s->buf[end - 1];
+        }
+        if (nl) {
+            if (may_go_on && (tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\')))
+                return line_error;
+            size_t next = end + 1;
+            memmove(s->buf, s->buf + next, s->len - next);
+            s->len -= next;
+            s->base += next;
+            break;
+        }
+        s->base += s->len;
+        s->len = 0;
+        from = 0;
+        ssize_t n = read_chunk(s);
+        if (n < 0)
+            return line_error;
+        if (n == 0)
+            break;
+    }
+    // No run of hex data goes on past it.
+    s->pos = 0;
+    s->floor = 0;
+    s->floor_in = false;
+    s->key_at = 0;
+    return line_ok;
+}
+
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
 // growing the buffer when the kept line fills half of it. What the dropped lines still
 // decide is settled first: the current key line's form, the wanted key's
@@ -143,15 +238,9 @@ int refill(scan *s, size_t keep, hive_key *k)
     }
     size_t want = s->len > chunk_size ? s->len : s->step, got = 0;
     while (got < want && s->len < s->cap && !s->eof) {
-        size_t room = s->cap - s->len;
-        ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = read_chunk(s);
         if (n < 0)
             return line_error;
-        if (n == 0)
-            s->eof = true;
-        s->len += (size_t)n;
         got += (size_t)n;
     }
     if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
@@ -181,7 +270,7 @@ int read_next_line(scan *s, reg_line *l, size_t most)
         if (s->eof)
             return line_end;
         if (s->len - s->pos > most)
-            return line_error;
+            return line_long;
         looked = s->len - s->pos;
         int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
@@ -306,13 +395,18 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     // line is not read into memory whole.
     int rc = read_next_line(s, l, sizeof header);
     if (rc != line_ok)
-        return convert_line_status(rc);
+        return rc == line_long ? hive_not_found : convert_line_status(rc);
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
         memcmp(l->start, header, sizeof header - 1) != 0)
         return hive_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
-    while ((rc = read_next_line(s, l, (size_t)-1)) == line_ok) {
+    for (;;) {
+        rc = read_next_line(s, l, hive_line_cap);
+        if (rc == line_long && (rc = pass_long_line(s, s->pos)) == line_ok)
+            continue;
+        if (rc != line_ok)
+            break;
         if (l->p == l->end)
             continue;
         if (*l->p == '[')
@@ -334,9 +428,9 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     return hive_ok;
 }
 
-// The lines from the first key line (at s->pos) on: copies the first
-// stretch of the wanted key's lines into *k and stops there. Returns hive_ok when the key exists (perhaps
-// only as the parent of others). The pass jumps from '[' to '['.
+// The lines from the first key line (at s->pos) on: copies each stretch of
+// the wanted key's lines into *k. Returns hive_ok when the key exists
+// (perhaps only as the parent of others). The pass jumps from '[' to '['.
 int scan_keys(scan *s, const wanted *w, hive_key *k)
 {
     bool found = w->n == 0;
@@ -350,7 +444,8 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (s->eof)
                 break;
             s->pos = s->len;  // searched up to the end
-            int rc = refill(s, find_last_line_start(s), k);
+            size_t last = find_last_line_start(s);
+            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last) : refill(s, last, k);
             if (rc != line_ok)
                 return convert_line_status(rc);
             continue;
@@ -369,6 +464,8 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         if (m < 0) {
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
             if (!nl && !s->eof) {
+                if (s->len - at > hive_line_cap)
+                    return hive_not_found;
                 s->pos = at;  // looked at again once whole
                 int rc = refill(s, find_last_line_start(s), k);
                 if (rc != line_ok)
@@ -391,9 +488,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
                 return hive_no_memory;
             k->sections[k->count - 1].end = k->len;
-            // Wine writes each key once, so the key's lines end here and
-            // the rest of the file, often most of it, is not read.
-            return hive_ok;
+            s->in_key = false;
         }
         if (m < 0)
             m = match_key_line(q, limit, w->units, w->n);
@@ -493,6 +588,8 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
 
 }  // namespace
 
+const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP;
+
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
 {
     return read_hive_key_stepwise(file, path, wow64_view, chunk_size, key);
@@ -559,7 +656,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
         }
     }
     free(want);
-    if (!best)
+    if (!best || best_len > hive_value_cap)
         return hive_not_found;
     if (cap > 0) {
         reg_sink s = make_reg_sink(data, cap);
