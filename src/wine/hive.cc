@@ -146,28 +146,50 @@ ssize_t read_chunk(scan *s)
 // Passes over the line starting at `start` in the buffer, which has run on
 // past the cap without its end, keeping none of it: the buffer then holds
 // what follows the line, or nothing at the end of the file (the line was
-// an unfinished last one). Returns line_ok; line_error when the line is
-// the wanted key's, or may be a key line, or ends in a backslash inside a
-// key (Wine could take the next line as more hex data); or when reading
-// fails.
-int pass_long_line(scan *s, size_t start)
+// an unfinished last one). A key line is never the wanted key, but its
+// form is settled as it goes by (a ']' outside an escape), since whether
+// hex data below it may go on depends on it. With `keys` false (before
+// the first key) a key line is not expected. Returns line_ok; line_error
+// when the line is one of the wanted key's, a key line before the first
+// key, or data that ends in a backslash below a well-formed key (Wine
+// could take the next line as more hex data); or when reading fails.
+int pass_long_line(scan *s, size_t start, bool keys)
 {
     if (s->in_key)
         return line_error;
-    // What the key line above decides, while it is still in the buffer.
-    if (s->have_key && s->key_ok < 0)
+    // A key line's form is settled before the buffer lets go of it, so one
+    // still unsettled is in the buffer: this line, or one above it.
+    bool own_key = s->have_key && s->key_ok < 0 && s->key_at >= start;
+    if (s->have_key && s->key_ok < 0 && !own_key)
         s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
-    bool may_go_on = s->have_key && s->key_ok;
-    bool blank = true;  // only blanks so far: a '[' would make a key line
-    char tail[2] = {0, 0};  // its last two bytes
-    size_t from = start;
+    // A '[' after blanks alone makes a key line, unless hex data goes on
+    // into the line.
+    bool blank = !own_key;
+    bool swallowed = blank && (start == s->floor ? s->floor_in
+                                                 : follows_backslash(s, start) && is_swallowed(s, start));
+    bool escaped = false;   // in the key line, after an unpaired backslash
+    char tail[2] = {0, 0};  // the line's last two bytes
+    size_t from = own_key ? s->key_at + 1 : start;
     for (;;) {
         const char *nl = (const char *)memchr(s->buf + from, '\n', s->len - from);
         size_t end = nl ? (size_t)(nl - s->buf) : s->len;
-        for (size_t i = from; blank && i < end; i++) {
-            if (s->buf[i] == '[')
-                return line_error;
-            blank = is_reg_blank((unsigned char)s->buf[i]);
+        for (size_t i = from; i < end && (blank || (own_key && s->key_ok < 0)); i++) {
+            char c = s->buf[i];
+            if (blank && c == '[' && !swallowed) {
+                if (!keys)
+                    return line_error;
+                blank = false;
+                own_key = s->have_key = true;
+                s->key_ok = -1;
+            } else if (blank) {
+                blank = is_reg_blank((unsigned char)c);
+            } else if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == ']') {
+                s->key_ok = 1;
+            }
         }
         if (end - from >= 2) {
             tail[0] = s->buf[end - 2];
@@ -177,7 +199,10 @@ int pass_long_line(scan *s, size_t start)
             tail[1] = s->buf[end - 1];
         }
         if (nl) {
-            if (may_go_on && (tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\')))
+            if (own_key && s->key_ok < 0)
+                s->key_ok = 0;  // the name ends before its ']'
+            bool backslash = tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\');
+            if (!own_key && s->have_key && s->key_ok && backslash)
                 return line_error;
             size_t next = end + 1;
             memmove(s->buf, s->buf + next, s->len - next);
@@ -403,8 +428,19 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     // Wine reads #arch only before the first key.
     for (;;) {
         rc = read_next_line(s, l, hive_line_cap);
-        if (rc == line_long && (rc = pass_long_line(s, s->pos)) == line_ok)
-            continue;
+        if (rc == line_long) {
+            size_t p = s->pos;
+            while (p < s->len && is_reg_blank((unsigned char)s->buf[p]))
+                p++;
+            if (p < s->len && s->buf[p] == '[') {
+                // A long first key line: the keys' pass sees to it.
+                l->start = s->buf + s->pos;
+                rc = line_ok;
+                break;
+            }
+            if ((rc = pass_long_line(s, s->pos, false)) == line_ok)
+                continue;
+        }
         if (rc != line_ok)
             break;
         if (l->p == l->end)
@@ -445,7 +481,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
                 break;
             s->pos = s->len;  // searched up to the end
             size_t last = find_last_line_start(s);
-            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last) : refill(s, last, k);
+            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last, true) : refill(s, last, k);
             if (rc != line_ok)
                 return convert_line_status(rc);
             continue;
@@ -463,9 +499,28 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : -1;
         if (m < 0) {
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
+            if (!nl && !s->eof && s->len - at > hive_line_cap) {
+                // A key line past the cap: never the wanted key, but it
+                // ends the wanted key's lines unless hex data goes on into it.
+                bool swallowed = at == s->floor ? s->floor_in
+                                                : follows_backslash(s, at) && is_swallowed(s, at);
+                if (!swallowed && s->in_key) {
+                    if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
+                        return hive_no_memory;
+                    k->sections[k->count - 1].end = k->len;
+                    s->in_key = false;
+                }
+                if (!swallowed) {
+                    s->have_key = true;
+                    s->key_at = (size_t)(q - s->buf);
+                    s->key_ok = -1;
+                }
+                int rc = pass_long_line(s, at, true);
+                if (rc != line_ok)
+                    return convert_line_status(rc);
+                continue;
+            }
             if (!nl && !s->eof) {
-                if (s->len - at > hive_line_cap)
-                    return hive_not_found;
                 s->pos = at;  // looked at again once whole
                 int rc = refill(s, find_last_line_start(s), k);
                 if (rc != line_ok)

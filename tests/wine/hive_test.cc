@@ -473,11 +473,18 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
         {"long value of another key", HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') +
                                           "\"\n" KEY + value_line,
          "v", true, B("x\0")},
-        {"long blanks, then a key line", HEAD + std::string(3 * cap, ' ') + KEY + value_line, "v",
-         false, ""},
-        // Long lines that would decide something make the file damaged.
         {"long key line before the key",
-         HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", false, ""},
+         HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
+         B("x\0")},
+        {"long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
+         true, B("x\0")},
+        // A key line past the cap is never the wanted key, and ends it.
+        {"long key line after the key",
+         HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n\"v\"=\"y\"\n",
+         "v", true, B("x\0")},
+        {"the key's own line past the cap", HEAD + std::string(3 * cap, ' ') + KEY + value_line, "v",
+         false, ""},
+        // Long lines that would decide more make the file damaged.
         {"long line in the key", HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n",
          "v", false, ""},
         {"long line going on as hex data",
