@@ -4,9 +4,9 @@
 // that runs on past hive_line_cap bytes is passed over without being
 // kept, so memory follows the wanted key, not the file nor its longest
 // line. Such a line could only be damage (Wine wraps its hex data and
-// limits names), so where it would decide something, as a key line, a
-// line of the wanted key or a line that hex data may go on from, the
-// pass finds nothing.
+// limits names): a key line past the cap is never the wanted key, and
+// where one would decide more, as a line of the wanted key or one that
+// hex data may go on from, the pass finds nothing.
 //
 // Wine's loader takes a key written twice as one: a later value stands.
 // So the pass reads the whole file and keeps every stretch of the wanted
@@ -202,7 +202,7 @@ int pass_long_line(scan *s, size_t start, bool keys)
             if (own_key && s->key_ok < 0)
                 s->key_ok = 0;  // the name ends before its ']'
             bool backslash = tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\');
-            if (!own_key && s->have_key && s->key_ok && backslash)
+            if (!own_key && s->have_key && s->key_ok > 0 && backslash)
                 return line_error;
             size_t next = end + 1;
             memmove(s->buf, s->buf + next, s->len - next);

@@ -10,11 +10,12 @@
 
 enum { hive_ok, hive_not_found, hive_no_memory };
 
-// A line that runs on past hive_line_cap bytes is passed over unread; when
-// it is a key line, one of the wanted key's lines or one ending in a
-// backslash, the file counts as damaged there and nothing is found. A
-// value of more than hive_value_cap bytes is not found. Both are 1 MiB,
-// far beyond any install path.
+// A line that runs on past hive_line_cap bytes is passed over unread: a
+// key line so long is never the wanted key; when it is one of the wanted
+// key's lines, or data ending in a backslash below a key, the file counts
+// as damaged there and nothing is found. A value of more than
+// hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
+// install path.
 extern const size_t hive_line_cap, hive_value_cap;
 
 // One stretch of the key's lines: a key line and the lines below it up to
