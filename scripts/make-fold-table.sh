@@ -8,7 +8,10 @@
 # in src/wine/fold.cc. Wine is only needed here and by the tests.
 #
 #   scripts/make-fold-table.sh > /tmp/table.txt
+#   scripts/make-fold-table.sh --check   # fails when fold.cc holds another table
 set -eu
+check=false
+[ "${1:-}" = --check ] && check=true
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/deps.sh"
 need_packages wine wine64 g++-mingw-w64-i686 python3
@@ -30,7 +33,7 @@ wine "$work/upcase_dump.exe" check 'C:\names' | tr -d '\r' >"$work/dump.txt" || 
 }
 wineserver -w
 
-python3 - "$work/dump.txt" <<'PY'
+python3 - "$work/dump.txt" >"$work/table.txt" <<'PY'
 import sys
 pairs = [tuple(int(x, 16) for x in line.split()) for line in open(sys.argv[1])]
 # Runs of one delta; alternating capital and small letters with stride 2.
@@ -48,3 +51,11 @@ cells = ["{ 0x%04X, 0x%04X, %d, %d }," % r for r in ranges]
 for i in range(0, len(cells), 3):
     print("    " + " ".join(cells[i:i + 3]))
 PY
+
+if $check; then
+    sed -n '/make-fold-table.sh: begin/,/make-fold-table.sh: end/p' "$here/../src/wine/fold.cc" |
+        sed '1,2d;$d' | sed '$d' >"$work/kept.txt"
+    diff "$work/kept.txt" "$work/table.txt" && echo "src/wine/fold.cc holds the table of $(wine --version)"
+else
+    cat "$work/table.txt"
+fi

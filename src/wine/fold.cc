@@ -11,7 +11,8 @@ namespace {
 // and others as they are, and nothing uppercases to the Kelvin, Ohm or
 // Angstrom signs. Made by scripts/make-fold-table.sh, which asks the test
 // Wine (8.0) for RtlUpcaseUnicodeChar of every unit and checks each entry
-// against Wine's lookup of a real folder.
+// against Wine's lookup of a real folder; with --check it compares this
+// table with the one it makes.
 struct upcase_range {
     uint32_t first, last;
     int32_t delta;
