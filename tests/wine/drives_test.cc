@@ -293,7 +293,9 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
         tool += host && stat(host, &st) == 0 ? '1' : '0';
         free(host);
     }
-    std::filesystem::remove(unc + "/" + tag);
+    std::error_code ignored;
+    std::filesystem::remove(unc + "/" + tag, ignored);
+    std::filesystem::remove(unc, ignored);  // when no other share is left in it
     remove_tree(root);
     ASSERT_EQ(paths.size(), wine.size()) << "wine cmd did not run to its end";
     for (size_t i = 0; i < paths.size(); i++) {
