@@ -283,11 +283,10 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
     reg_close_key(key);
 }
 
-// A key written twice, in a copy of the 64-bit prefix: the values that
-// `wine reg query` lists, one "name TYPE data" line each, as Wine's loader
-// read the file. The copy shares the fixture's drive_c and its own
-// registry files start as the fixture's, with `sections` added to user.reg.
-// Returns "" when Wine did not run to its end.
+// Returns the values of `key` that `wine reg query` lists in prefix
+// `copy`, one "name TYPE data" line each, as Wine's loader read the files;
+// "" when Wine did not run to its end. Waits for the prefix's wineserver,
+// which saves the hives again as it ends.
 std::string ask_wine_reg_query(const std::string &copy, const char *key)
 {
     const std::string out_file = copy + "/reg-query.out";
@@ -351,6 +350,8 @@ std::string list_values(const char *key, const std::vector<std::string> &names)
 
 TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
 {
+    // A copy of the 64-bit prefix that shares its drive_c, with its own
+    // registry files: the fixture's, and the key twice added to user.reg.
     const std::string fixture64 = fixture("win64"), copy = make_temp_dir();
     for (const char *file : {"system.reg", "userdef.reg", ".update-timestamp"}) {
         std::filesystem::copy_file(fixture64 + "/" + file, copy + "/" + file);
