@@ -79,7 +79,8 @@ bool check_mapped(const char *windows, const char *native)
     if (isalpha((unsigned char)windows[0]) && windows[1] == ':')
         snprintf(device, sizeof device, "%c:/", tolower((unsigned char)windows[0]));
     else if (is_separator(windows[0]) && is_separator(windows[1]) &&
-             !((windows[2] == '.' || windows[2] == '?') && (is_separator(windows[3]) || !windows[3])))
+             !((windows[2] == '.' || windows[2] == '?') &&
+               (is_separator(windows[3]) || !windows[3])))
         snprintf(device, sizeof device, "unc/");
     size_t n = strlen(prefix_dir);
     if (strncmp(native, prefix_dir, n) != 0 || strncmp(native + n, "/dosdevices/", 12) != 0 ||

@@ -165,8 +165,9 @@ int pass_long_line(scan *s, size_t start, bool keys)
     // A '[' after blanks alone makes a key line, unless hex data goes on
     // into the line.
     bool blank = !own_key;
-    bool swallowed = blank && (start == s->floor ? s->floor_in
-                                                 : follows_backslash(s, start) && is_swallowed(s, start));
+    bool swallowed = blank && (start == s->floor
+                                   ? s->floor_in
+                                   : follows_backslash(s, start) && is_swallowed(s, start));
     bool escaped = false;   // in the key line, after an unpaired backslash
     char tail[2] = {0, 0};  // the line's last two bytes
     size_t from = own_key ? s->key_at + 1 : start;
@@ -481,7 +482,8 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
                 break;
             s->pos = s->len;  // searched up to the end
             size_t last = find_last_line_start(s);
-            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last, true) : refill(s, last, k);
+            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last, true)
+                                                   : refill(s, last, k);
             if (rc != line_ok)
                 return convert_line_status(rc);
             continue;

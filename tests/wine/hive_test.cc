@@ -521,7 +521,8 @@ TEST(HiveFile, KeyWrittenAgainFarOn)
     long long read = count_bytes_read() - before;
     EXPECT_TRUE(r.bytes == B("later\0"));
     if (before >= 0) {
-        EXPECT_LT(read, (long long)text.size() * 5 / 4) << "read " << read << " bytes of " << text.size();
+        EXPECT_LT(read, (long long)text.size() * 5 / 4)
+            << "read " << read << " bytes of " << text.size();
     }
 }
 
