@@ -1,11 +1,15 @@
 // Fuzz target for the Wine registry reader: the input becomes both registry
 // files of a throwaway prefix, and both install-folder lookups run through
-// the real backend. The answers must agree with each other, the folder
-// must have room for the database path the run appends to it, and that
-// path must map onto the prefix's drives.
+// the real backend. The answers must agree with each other and with a
+// read of the same keys that holds the whole file in its buffer at once
+// (the fuzz build reads in small chunks, so the buffer's edges fall all
+// over its inputs), the folder must have room for the database path the
+// run appends to it, and that path must map onto the drive it names
+// without a name that could step out of it.
 //
 // The backend reads the files with read() into buffers of its own and
 // decodes from its copy of the key, both watched by the sanitizers.
+#include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -16,6 +20,8 @@
 
 #include "locate/locate.h"
 #include "update/host_path.h"
+#include "wine/drives.h"
+#include "wine/hive.h"
 
 namespace {
 
@@ -31,6 +37,69 @@ void remove_prefix(void)
     unlink(user_file);
     unlink(system_file);
     rmdir(prefix_dir);
+}
+
+// The text of value `name` of key `path` in `file`, as the registry seam
+// gives a REG_SZ value, read with the whole file in one buffer; null when
+// there is none.
+char *read_whole(const char *file, size_t size, const char *path, const char *name, bool wow64)
+{
+    hive_key key;
+    if (read_hive_key_stepwise(file, path, wow64, size + 1, &key) != hive_ok)
+        return nullptr;
+    unsigned long type = 0;
+    size_t len = 0;
+    char *text = nullptr;
+    if (read_hive_value(&key, name, &type, nullptr, 0, &len) == hive_ok && type == 1 &&
+        (text = (char *)calloc(len + 1, 1)) &&
+        read_hive_value(&key, name, &type, (unsigned char *)text, len, &len) != hive_ok)
+        abort();
+    free_hive_key(&key);
+    return text;
+}
+
+bool is_same_text(const char *a, const char *b)
+{
+    return a && b ? strcmp(a, b) == 0 : a == b;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Whether `native` is a host path that Windows path `windows` (a folder
+// with the database path after it) may map to: the unreachable one, or
+// one below the prefix's dosdevices, on the drive a drive letter names and
+// through unc for \\server\share, whose names after the prefix are none
+// of "", "." and "..", ending in the database's folder and file. The prefix holds no
+// drives, so no name was matched to another case.
+bool check_mapped(const char *windows, const char *native)
+{
+    if (!strcmp(native, unreachable_host_path))
+        return true;
+    char device[8] = "";
+    if (isalpha((unsigned char)windows[0]) && windows[1] == ':')
+        snprintf(device, sizeof device, "%c:/", tolower((unsigned char)windows[0]));
+    else if (is_separator(windows[0]) && is_separator(windows[1]) &&
+             !((windows[2] == '.' || windows[2] == '?') &&
+               (is_separator(windows[3]) || !windows[3])))
+        snprintf(device, sizeof device, "unc/");
+    size_t n = strlen(prefix_dir);
+    if (strncmp(native, prefix_dir, n) != 0 || strncmp(native + n, "/dosdevices/", 12) != 0 ||
+        strncmp(native + n + 12, device, strlen(device)) != 0)
+        return false;
+    for (const char *name = native + n + 1;; name++) {
+        size_t length = strcspn(name, "/");
+        if (length == 0 || (length == 1 && name[0] == '.') ||
+            (length == 2 && name[0] == '.' && name[1] == '.'))
+            return false;
+        name += length;
+        if (!*name)
+            break;
+    }
+    // The folder's last name may run into "export" (a value without a
+    // backslash at its end); the two names after it are the database's.
+    static const char tail[] = "/db/static.db4";
+    size_t length = strlen(native);
+    return length >= sizeof tail - 1 && !strcmp(native + length - (sizeof tail - 1), tail);
 }
 
 bool write_all(const char *path, const uint8_t *data, size_t size)
@@ -69,6 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *machine = read_registry_string(reg_local_machine, machine_path, "InstallLocation");
     char *folder = locate_install_folder();
 
+    // The small chunks give what one buffer holding the file gives.
+    char *whole_user = read_whole(user_file, size, user_path, "target_folder", false);
+    char *whole_machine = read_whole(system_file, size, machine_path, "InstallLocation", true);
+    if (!is_same_text(user, whole_user) || !is_same_text(machine, whole_machine))
+        abort();
+    free(whole_user);
+    free(whole_machine);
+
     // The user's key wins with a backslash added; the machine's is taken
     // as it is; with neither there is no folder.
     if (user) {
@@ -84,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (folder) {
         strcat(folder, database_relative);  // the room locate promises
         char *native = map_host_path(folder);
-        if (!native || strncmp(native, prefix_dir, strlen(prefix_dir)) != 0 ||
-            strncmp(native + strlen(prefix_dir), "/dosdevices/", 12) != 0)
+        if (!native || !check_mapped(folder, native))
             abort();
         free(native);
     }

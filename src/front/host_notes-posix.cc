@@ -16,6 +16,8 @@ const char no_memory[] = "Error: cannot allocate buffer.";
 const char database_here[] = "On this computer the database is ";
 const char database_missing[] = "Looked for the database on this computer at ";
 const char database_missing_end[] = ", but there is no file there.";
+const char database_unreachable[] =
+    "On this computer Wine cannot look up that folder's path, so there is no database to open.";
 
 }  // namespace
 
@@ -26,7 +28,9 @@ void print_database_location(const char *database_path)
         fail_out_of_memory(no_memory);
     char real[PATH_MAX];
     struct stat st;
-    if (stat(mapped, &st) == 0 && S_ISREG(st.st_mode) && realpath(mapped, real)) {
+    if (!can_name_host_file(mapped)) {
+        print_line(database_unreachable);
+    } else if (stat(mapped, &st) == 0 && S_ISREG(st.st_mode) && realpath(mapped, real)) {
         print_text(database_here);
         print_escaped(real);
         print_line("");

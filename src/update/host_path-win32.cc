@@ -30,3 +30,8 @@ char *map_host_path(const char *path)
     free(wide);
     return utf8;
 }
+
+bool can_name_host_file(const char *)
+{
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "wine/drives.h"
 #include "wine/prefix.h"
@@ -19,4 +20,9 @@ char *map_host_path(const char *path)
     char *mapped = map_drive_path(prefix ? prefix : "", path);
     free(prefix);
     return mapped;
+}
+
+bool can_name_host_file(const char *host)
+{
+    return strcmp(host, unreachable_host_path) != 0;
 }

@@ -1,7 +1,16 @@
 // The pass over a hive file. The file is read with read() in chunks into a
-// buffer the tool owns, line by line, so memory follows the longest line
-// and the wanted key, not the file. Only key lines are looked at closely;
-// the lines of the wanted key are copied as they go by.
+// buffer the tool owns, line by line. Only key lines are looked at
+// closely; the lines of the wanted key are copied as they go by. A line
+// that runs on past hive_line_cap bytes is passed over without being
+// kept, so memory follows the wanted key, not the file nor its longest
+// line. Such a line could only be damage (Wine wraps its hex data and
+// limits names): a key line past the cap is never the wanted key, and
+// where one would decide more, as a line of the wanted key or one that
+// hex data may go on from, the pass finds nothing.
+//
+// Wine's loader takes a key written twice as one: a later value stands.
+// So the pass reads the whole file and keeps every stretch of the wanted
+// key's lines.
 //
 // Wine takes the line after hex data ending in a backslash as more data,
 // even when it starts with '['. Whether a '[' line is swallowed so is
@@ -27,10 +36,19 @@
 
 namespace {
 
-const size_t chunk_size = (size_t)1 << 17;
+// The fuzz build makes these small, so that its short inputs reach the
+// buffer's edges and the caps.
+#ifndef HOTFIX_HIVE_CHUNK_SIZE
+#define HOTFIX_HIVE_CHUNK_SIZE ((size_t)1 << 17)
+#endif
+#ifndef HOTFIX_HIVE_CAP
+#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
+#endif
+
+const size_t chunk_size = HOTFIX_HIVE_CHUNK_SIZE;
 const int read_tries = 3;
 
-enum { line_ok, line_end, line_error, line_no_memory };
+enum { line_ok, line_end, line_error, line_no_memory, line_long };
 
 // The pass's state: the buffer holds file bytes [base, base + len); the
 // search for key lines goes on at `pos`.
@@ -107,6 +125,109 @@ size_t find_last_line_start(const scan *s)
 
 bool append_text(hive_key *k, const char *p, size_t n);
 
+// Reads at most one step of the file onto the end of the buffer, which
+// has room. Returns the number of bytes, 0 at the end of the file (then
+// s->eof is set), or -1 when reading fails.
+ssize_t read_chunk(scan *s)
+{
+    size_t room = s->cap - s->len;
+    for (;;) {
+        ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            s->eof = true;
+        if (n > 0)
+            s->len += (size_t)n;
+        return n;
+    }
+}
+
+// Passes over the line starting at `start` in the buffer, which has run on
+// past the cap without its end, keeping none of it: the buffer then holds
+// what follows the line, or nothing at the end of the file (the line was
+// an unfinished last one). A key line is never the wanted key, but its
+// form is settled as it goes by (a ']' outside an escape), since whether
+// hex data below it may go on depends on it. With `keys` false (before
+// the first key) a key line is not expected. Returns line_ok; line_error
+// when the line is one of the wanted key's, a key line before the first
+// key, or data that ends in a backslash below a well-formed key (Wine
+// could take the next line as more hex data); or when reading fails.
+int pass_long_line(scan *s, size_t start, bool keys)
+{
+    if (s->in_key)
+        return line_error;
+    // A key line's form is settled before the buffer lets go of it, so one
+    // still unsettled is in the buffer: this line, or one above it.
+    bool own_key = s->have_key && s->key_ok < 0 && s->key_at >= start;
+    if (s->have_key && s->key_ok < 0 && !own_key)
+        s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
+    // A '[' after blanks alone makes a key line, unless hex data goes on
+    // into the line.
+    bool blank = !own_key;
+    bool swallowed = blank && (start == s->floor
+                                   ? s->floor_in
+                                   : follows_backslash(s, start) && is_swallowed(s, start));
+    bool escaped = false;   // in the key line, after an unpaired backslash
+    char tail[2] = {0, 0};  // the line's last two bytes
+    size_t from = own_key ? s->key_at + 1 : start;
+    for (;;) {
+        const char *nl = (const char *)memchr(s->buf + from, '\n', s->len - from);
+        size_t end = nl ? (size_t)(nl - s->buf) : s->len;
+        for (size_t i = from; i < end && (blank || (own_key && s->key_ok < 0)); i++) {
+            char c = s->buf[i];
+            if (blank && c == '[' && !swallowed) {
+                if (!keys)
+                    return line_error;
+                blank = false;
+                own_key = s->have_key = true;
+                s->key_ok = -1;
+            } else if (blank) {
+                blank = is_reg_blank((unsigned char)c);
+            } else if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == ']') {
+                s->key_ok = 1;
+            }
+        }
+        if (end - from >= 2) {
+            tail[0] = s->buf[end - 2];
+            tail[1] = s->buf[end - 1];
+        } else if (end > from) {
+            tail[0] = tail[1];
+            tail[1] = s->buf[end - 1];
+        }
+        if (nl) {
+            if (own_key && s->key_ok < 0)
+                s->key_ok = 0;  // the name ends before its ']'
+            bool backslash = tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\');
+            if (!own_key && s->have_key && s->key_ok > 0 && backslash)
+                return line_error;
+            size_t next = end + 1;
+            memmove(s->buf, s->buf + next, s->len - next);
+            s->len -= next;
+            s->base += next;
+            break;
+        }
+        s->base += s->len;
+        s->len = 0;
+        from = 0;
+        ssize_t n = read_chunk(s);
+        if (n < 0)
+            return line_error;
+        if (n == 0)
+            break;
+    }
+    // No run of hex data goes on past it.
+    s->pos = 0;
+    s->floor = 0;
+    s->floor_in = false;
+    s->key_at = 0;
+    return line_ok;
+}
+
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
 // growing the buffer when the kept line fills half of it. What the dropped lines still
 // decide is settled first: the current key line's form, the wanted key's
@@ -143,15 +264,9 @@ int refill(scan *s, size_t keep, hive_key *k)
     }
     size_t want = s->len > chunk_size ? s->len : s->step, got = 0;
     while (got < want && s->len < s->cap && !s->eof) {
-        size_t room = s->cap - s->len;
-        ssize_t n = read(s->fd, s->buf + s->len, room < s->step ? room : s->step);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = read_chunk(s);
         if (n < 0)
             return line_error;
-        if (n == 0)
-            s->eof = true;
-        s->len += (size_t)n;
         got += (size_t)n;
     }
     if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
@@ -181,7 +296,7 @@ int read_next_line(scan *s, reg_line *l, size_t most)
         if (s->eof)
             return line_end;
         if (s->len - s->pos > most)
-            return line_error;
+            return line_long;
         looked = s->len - s->pos;
         int rc = refill(s, s->pos, nullptr);
         if (rc != line_ok)
@@ -306,13 +421,29 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     // line is not read into memory whole.
     int rc = read_next_line(s, l, sizeof header);
     if (rc != line_ok)
-        return convert_line_status(rc);
+        return rc == line_long ? hive_not_found : convert_line_status(rc);
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
         memcmp(l->start, header, sizeof header - 1) != 0)
         return hive_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
-    while ((rc = read_next_line(s, l, (size_t)-1)) == line_ok) {
+    for (;;) {
+        rc = read_next_line(s, l, hive_line_cap);
+        if (rc == line_long) {
+            size_t p = s->pos;
+            while (p < s->len && is_reg_blank((unsigned char)s->buf[p]))
+                p++;
+            if (p < s->len && s->buf[p] == '[') {
+                // A long first key line: the keys' pass sees to it.
+                l->start = s->buf + s->pos;
+                rc = line_ok;
+                break;
+            }
+            if ((rc = pass_long_line(s, s->pos, false)) == line_ok)
+                continue;
+        }
+        if (rc != line_ok)
+            break;
         if (l->p == l->end)
             continue;
         if (*l->p == '[')
@@ -334,9 +465,9 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     return hive_ok;
 }
 
-// The lines from the first key line (at s->pos) on: copies the first
-// stretch of the wanted key's lines into *k and stops there. Returns hive_ok when the key exists (perhaps
-// only as the parent of others). The pass jumps from '[' to '['.
+// The lines from the first key line (at s->pos) on: copies each stretch of
+// the wanted key's lines into *k. Returns hive_ok when the key exists
+// (perhaps only as the parent of others). The pass jumps from '[' to '['.
 int scan_keys(scan *s, const wanted *w, hive_key *k)
 {
     bool found = w->n == 0;
@@ -350,7 +481,9 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (s->eof)
                 break;
             s->pos = s->len;  // searched up to the end
-            int rc = refill(s, find_last_line_start(s), k);
+            size_t last = find_last_line_start(s);
+            int rc = s->len - last > hive_line_cap ? pass_long_line(s, last, true)
+                                                   : refill(s, last, k);
             if (rc != line_ok)
                 return convert_line_status(rc);
             continue;
@@ -368,6 +501,27 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : -1;
         if (m < 0) {
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
+            if (!nl && !s->eof && s->len - at > hive_line_cap) {
+                // A key line past the cap: never the wanted key, but it
+                // ends the wanted key's lines unless hex data goes on into it.
+                bool swallowed = at == s->floor ? s->floor_in
+                                                : follows_backslash(s, at) && is_swallowed(s, at);
+                if (!swallowed && s->in_key) {
+                    if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
+                        return hive_no_memory;
+                    k->sections[k->count - 1].end = k->len;
+                    s->in_key = false;
+                }
+                if (!swallowed) {
+                    s->have_key = true;
+                    s->key_at = (size_t)(q - s->buf);
+                    s->key_ok = -1;
+                }
+                int rc = pass_long_line(s, at, true);
+                if (rc != line_ok)
+                    return convert_line_status(rc);
+                continue;
+            }
             if (!nl && !s->eof) {
                 s->pos = at;  // looked at again once whole
                 int rc = refill(s, find_last_line_start(s), k);
@@ -391,9 +545,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
                 return hive_no_memory;
             k->sections[k->count - 1].end = k->len;
-            // Wine writes each key once, so the key's lines end here and
-            // the rest of the file, often most of it, is not read.
-            return hive_ok;
+            s->in_key = false;
         }
         if (m < 0)
             m = match_key_line(q, limit, w->units, w->n);
@@ -493,6 +645,8 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
 
 }  // namespace
 
+const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP;
+
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
 {
     return read_hive_key_stepwise(file, path, wow64_view, chunk_size, key);
@@ -559,7 +713,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
         }
     }
     free(want);
-    if (!best)
+    if (!best || best_len > hive_value_cap)
         return hive_not_found;
     if (cap > 0) {
         reg_sink s = make_reg_sink(data, cap);

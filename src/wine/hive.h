@@ -1,6 +1,8 @@
 // One key of one Wine hive file (user.reg, system.reg): found in one pass
 // over the file and kept as a private copy of its lines, so that its values
 // are decoded from memory the tool owns, whatever happens to the file later.
+// Lines and values beyond a cap are not read, so that memory stays small
+// whatever the file holds.
 #ifndef HOTFIX_WINE_HIVE_H
 #define HOTFIX_WINE_HIVE_H
 
@@ -8,8 +10,17 @@
 
 enum { hive_ok, hive_not_found, hive_no_memory };
 
+// A line that runs on past hive_line_cap bytes is passed over unread: a
+// key line so long is never the wanted key; when it is one of the wanted
+// key's lines, or data ending in a backslash below a key, the file counts
+// as damaged there and nothing is found. A value of more than
+// hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
+// install path.
+extern const size_t hive_line_cap, hive_value_cap;
+
 // One stretch of the key's lines: a key line and the lines below it up to
-// the next key line. Only the first is read: Wine writes each key once.
+// the next key line. Wine writes each key once, but its loader takes a key
+// written twice as one, so every stretch is kept.
 struct hive_section {
     size_t begin, end;  // in hive_key::text
     size_t file_at;     // where the stretch was in the file
@@ -27,9 +38,8 @@ struct hive_key {
 // Reads the hive file `file` for key `path` (backslash-separated, compared
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
-// Software\Wow6432Node\X. The pass stops at the end of the key's first
-// stretch of lines. A last line without its line end is not read:
-// Wine may be writing it. Returns hive_ok and fills *key, which the caller
+// Software\Wow6432Node\X. The pass reads the whole file. A last line
+// without its line end is not read: Wine may be writing it. Returns hive_ok and fills *key, which the caller
 // frees with free_hive_key; hive_not_found when the file is missing,
 // unreadable, no registry file or has no such key, or kept changing while
 // it was read; hive_no_memory when memory runs out.
@@ -42,7 +52,7 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
                            hive_key *key);
 
 // Decodes value `name` of `key` (regardless of case; empty for the default
-// value) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
+// value; the last well-formed one in the file when there are several) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
 // size). Returns hive_ok with *type and *len set (*len above `cap` when the
 // value did not fit: then only `cap` bytes were written), hive_not_found
 // when the key has no well-formed value of that name, hive_no_memory when

@@ -301,7 +301,7 @@ int look_at_named(search *s, const char *folder, const char *name,
     size_t length = strlen(name);
     struct dirent *e;
     while (rc == 0 && (e = readdir(dir))) {
-        if (!equal_folded(e->d_name, strlen(e->d_name), name, length))
+        if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
             continue;
         char *path = join_path(folder, e->d_name);
         rc = path ? look(s, path) : -1;
@@ -344,7 +344,7 @@ char *find_case_blind(const char *path)
             if (!dir)
                 return nullptr;
             struct dirent *e;
-            while ((e = readdir(dir)) && !equal_folded(e->d_name, strlen(e->d_name), p, length))
+            while ((e = readdir(dir)) && !match_upcased(e->d_name, strlen(e->d_name), p, length))
                 ;
             bool fits = e && n + 1 + strlen(e->d_name) < sizeof found;
             if (fits)

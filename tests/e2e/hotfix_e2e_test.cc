@@ -192,19 +192,21 @@ TEST(Hotfix, NonAsciiFolderInOtherCase)
 // A registry value's controls reach the terminal escaped, in the found
 // line and in the database line made from it, so that they cannot rewrite
 // the line the player checks; printable text beyond ASCII stays as it is.
+// Wine looks up no name with a control below U+0020 in it: for those the
+// database line says so and shows no host path.
 TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
 {
     const struct {
         const char *what;
         std::string stored;  // the value in user.reg, in Wine's escapes
         std::string shown;   // the folder on screen
-        std::string mapped;  // the host path below drive C:, on screen
+        std::string mapped;  // the host path below drive C:, on screen; empty when none
     } cases[] = {
         { "erase the line and forge it", "C:\\\\G\\x1b[2K\\rMorvanthel found at C:\\\\Games",
-          "C:\\G\\x1b[2K\\x0dMorvanthel found at C:\\Games",
-          "G\\x1b[2K\\x0dMorvanthel found at C:/Games" },
-        { "C1 CSI, DEL and tab", "C:\\\\G\\x009b2K\\x7f\\t", "C:\\G\\xc2\\x9b2K\\x7f\\x09",
-          "G\\xc2\\x9b2K\\x7f\\x09" },
+          "C:\\G\\x1b[2K\\x0dMorvanthel found at C:\\Games", "" },
+        { "C1 CSI, DEL and tab", "C:\\\\G\\x009b2K\\x7f\\t", "C:\\G\\xc2\\x9b2K\\x7f\\x09", "" },
+        { "C1 CSI and DEL", "C:\\\\G\\x009b2K\\x7f", "C:\\G\\xc2\\x9b2K\\x7f",
+          "G\\xc2\\x9b2K\\x7f" },
         { "first past C1, and beyond ASCII", "C:\\\\G\\xa0\\x009fe\\xe9\\x436",
           "C:\\G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6", "G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6" },
     };
@@ -213,10 +215,12 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
         game_prefix game;
         game.registry(user_key("\"" + c.stored + "\""), "");
         tool_run r = run_in(game.prefix.path, "n\n");
-        std::string looked_at =
-            game.prefix.path + "/dosdevices/c:/" + c.mapped + "/export/db/static.db4";
-        EXPECT_EQ(r.out, make_first_question(say, c.shown + "\\",
-                                             make_database_line(looked_at, false)) +
+        std::string database_line =
+            c.mapped.empty() ? database_unreachable_line
+                             : make_database_line(game.prefix.path + "/dosdevices/c:/" + c.mapped +
+                                                      "/export/db/static.db4",
+                                                  false);
+        EXPECT_EQ(r.out, make_first_question(say, c.shown + "\\", database_line) +
                              say.refuse_folder);
         EXPECT_EQ(r.status, 255);
     }

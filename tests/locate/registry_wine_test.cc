@@ -14,7 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "../support/timed_wait.h"
 
 #ifndef WINE_FIXTURE_DIR
 #error "WINE_FIXTURE_DIR must name the folder make-wine-prefix.sh filled"
@@ -90,6 +94,18 @@ void write_file(const std::string &path, const std::string &text)
     ASSERT_NE(nullptr, f) << path;
     ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), f));
     ASSERT_EQ(0, fclose(f));
+}
+
+std::string read_text(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    char buf[4096];
+    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    if (f)
+        fclose(f);
+    return text;
 }
 
 // A prefix holding `system` as system.reg and `user` as user.reg (a null
@@ -265,6 +281,107 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
     EXPECT_EQ(reg_ok, reg_query_value(key, nullptr, &type, buf, &size));
     EXPECT_EQ(B("default text\0"), std::string((char *)buf, size));
     reg_close_key(key);
+}
+
+// Returns the values of `key` that `wine reg query` lists in prefix
+// `copy`, one "name TYPE data" line each, as Wine's loader read the files;
+// "" when Wine did not run to its end. Waits for the prefix's wineserver,
+// which saves the hives again as it ends.
+std::string ask_wine_reg_query(const std::string &copy, const char *key)
+{
+    const std::string out_file = copy + "/reg-query.out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0)
+            _exit(127);
+        setenv("WINEPREFIX", copy.c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        execlp("sh", "sh", "-c", "wine reg query \"$0\" && wineserver -w", key, (char *)nullptr);
+        _exit(127);
+    }
+    if (pid < 0 || wait_for(pid, 120) != 0)
+        return "";
+    std::string listed, line;
+    FILE *f = fopen(out_file.c_str(), "r");
+    char buf[512];
+    while (f && fgets(buf, sizeof buf, f)) {
+        // "    name    REG_SZ    data\r\n": the fields, one blank apart.
+        char name[128], type[32], data[256] = "";
+        if (buf[0] == ' ' && sscanf(buf, " %127s %31s %255[^\r\n]", name, type, data) >= 2)
+            listed += std::string(name) + " " + type + " " + data + "\n";
+    }
+    if (f)
+        fclose(f);
+    return listed;
+}
+
+// The same listing from the tool's lookup of each of `names`.
+std::string list_values(const char *key, const std::vector<std::string> &names)
+{
+    std::string listed;
+    for (const std::string &name : names) {
+        lookup r = query(reg_current_user, key, name.c_str());
+        if (r.rc != reg_ok)
+            continue;
+        std::string data;
+        if (r.type == 1) {
+            listed += name + " REG_SZ " + r.bytes.substr(0, r.bytes.find('\0')) + "\n";
+        } else if (r.type == 4 && r.bytes.size() == 4) {
+            char hex[16];
+            snprintf(hex, sizeof hex, "0x%x", (unsigned)(unsigned char)r.bytes[0] |
+                                                  (unsigned)(unsigned char)r.bytes[1] << 8 |
+                                                  (unsigned)(unsigned char)r.bytes[2] << 16 |
+                                                  (unsigned)(unsigned char)r.bytes[3] << 24);
+            listed += name + " REG_DWORD " + hex + "\n";
+        } else if (r.type == 3) {
+            for (unsigned char c : r.bytes) {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%02X", c);
+                data += hex;
+            }
+            listed += name + " REG_BINARY " + data + "\n";
+        } else {
+            listed += name + " type " + std::to_string(r.type) + "\n";
+        }
+    }
+    return listed;
+}
+
+TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
+{
+    // A copy of the 64-bit prefix that shares its drive_c, with its own
+    // registry files: the fixture's, and the key twice added to user.reg.
+    const std::string fixture64 = fixture("win64"), copy = make_temp_dir();
+    for (const char *file : {"system.reg", "userdef.reg", ".update-timestamp"}) {
+        std::filesystem::copy_file(fixture64 + "/" + file, copy + "/" + file);
+    }
+    ASSERT_EQ(0, symlink((fixture64 + "/drive_c").c_str(), (copy + "/drive_c").c_str()));
+    ASSERT_EQ(0, mkdir((copy + "/dosdevices").c_str(), 0700));
+    ASSERT_EQ(0, symlink("../drive_c", (copy + "/dosdevices/c:").c_str()));
+    ASSERT_EQ(0, symlink("/", (copy + "/dosdevices/z:").c_str()));
+    // The key twice, with another between: a value in both, one in each,
+    // one that changes its type, hex data going on over two lines.
+    write_file(copy + "/user.reg",
+               read_text(fixture64 + "/user.reg") +
+                   "\n[Software\\\\VXN\\\\Twice] 1700000000\n#time=1d9\n"
+                   "\"a\"=\"first\"\n\"b\"=\"only first\"\n\"c\"=dword:0000002a\n"
+                   "\"e\"=hex:de,ad\n"
+                   "\n[Software\\\\VXN\\\\Between] 1700000000\n\"a\"=\"between\"\n"
+                   "\n[software\\\\vxn\\\\twice] 1700000001\n"
+                   "\"A\"=\"second\"\n\"c\"=\"now text\"\n\"d\"=hex:01,02,\\\n  03\n"
+                   "\"e\"=dword:00000007\n");
+    // The tool reads first: Wine saves the hive again when it ends.
+    use_prefix(copy);
+    const char key[] = "Software\\VXN\\Twice";
+    std::string tool = list_values(key, {"a", "b", "c", "d", "e"});
+    std::string wine = ask_wine_reg_query(copy, "HKCU\\Software\\VXN\\Twice");
+    remove_tree(copy);
+    EXPECT_EQ("a REG_SZ second\nb REG_SZ only first\nc REG_SZ now text\n"
+              "d REG_BINARY 010203\ne REG_DWORD 0x7\n",
+              wine)
+        << "the test Wine";
+    EXPECT_EQ(wine, tool);
 }
 
 // ---------------------------------------------------------------------------

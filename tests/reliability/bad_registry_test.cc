@@ -168,11 +168,13 @@ TEST(BadRegistry, LinesOfSeveralMegabytes)
 
 TEST(BadRegistry, ValueOfOneHundredMegabytes)
 {
-    std::string value = "C:\\" + std::string(100u << 20, 'a');
-    std::string escaped = "C:\\\\" + value.substr(3);
-    found f = look_up(wine_registry(user_section("\"target_folder\"=\"" + escaped + "\"")));
-    EXPECT_TRUE(f.user == value) << "length " << f.user.size();
-    EXPECT_TRUE(f.folder == value + "\\") << "length " << f.folder.size();
+    // Far past the cap of a line and of a value (1 MiB): the user's key is
+    // not found, as in a damaged file, though a later stretch of it holds
+    // a good value, and the machine's value is taken instead.
+    std::string escaped = "C:\\\\" + std::string(100u << 20, 'a');
+    found f = look_up(wine_registry(user_section("\"target_folder\"=\"" + escaped + "\"") + good_keys()));
+    EXPECT_EQ(f.user, "-");
+    EXPECT_EQ(f.folder, machine_value);
 }
 
 TEST(BadRegistry, DeepNesting)

@@ -33,6 +33,9 @@ std::string make_line(const dialogue_text &text, const std::string &message)
     return message + text.eol;
 }
 
+const char database_unreachable_line[] =
+    "On this computer Wine cannot look up that folder's path, so there is no database to open.\n";
+
 std::string make_database_line(const std::string &database, bool present)
 {
     if (!present)

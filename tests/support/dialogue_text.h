@@ -37,6 +37,10 @@ std::string make_line(const dialogue_text &text, const std::string &message);
 // where it was looked for, as the program shows it.
 std::string make_database_line(const std::string &database, bool present = true);
 
+// The Linux build's line after the found line when Wine refuses to look up
+// the folder's path (a control character in a name, say).
+extern const char database_unreachable_line[];
+
 // The Linux build's line after the not-found message when WINEPREFIX is
 // set: it names `value` and says what is wrong with it, `wrong` being one
 // of the texts below.

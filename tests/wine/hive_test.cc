@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -179,18 +180,20 @@ const text_case text_cases[] = {
      HEAD "[Software\\\\Broken 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w",
      true, 1, B("x\0")},
 
-    // Repeats.
+    // Repeats: as Wine's loader, a key written twice is one key, in which
+    // the later value stands (registry_wine_test.cc asks Wine the same).
     {"key twice: first part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
                                        "\"b\"=\"2\"\n",
      vxn, "a", true, 1, B("1\0")},
-    // Wine writes a key once; the pass stops where its first stretch ends.
-    {"key twice: second part unread", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
-                                              "\"b\"=\"2\"\n",
-     vxn, "b", false, 0, B("")},
+    {"key twice: second part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
+                                        "\"b\"=\"2\"\n",
+     vxn, "b", true, 1, B("2\0")},
     {"value twice", HEAD KEY "\"a\"=\"1\"\n\"A\"=\"2\"\n", vxn, "a", true, 1, B("2\0")},
     {"value twice over two parts", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n" KEY
                                             "\"a\"=dword:2\n",
-     vxn, "a", true, 1, B("1\0")},
+     vxn, "a", true, 4, B("\2\0\0\0")},
+    {"value twice, the later part spelled otherwise",
+     HEAD KEY "\"a\"=\"1\"\n[\\\\software\\\\vxn\\\\] 2\n\"A\"=\"3\"\n", vxn, "a", true, 1, B("3\0")},
     {"later malformed value", HEAD KEY "\"a\"=\"1\"\n\"a\"=hex:zz\n", vxn, "a", true, 1, B("1\0")},
     {"default value twice", HEAD KEY "@=\"1\"\n\"\"=\"2\"\n", vxn, "", true, 1, B("2\0")},
     {"default value", HEAD KEY "\"x\"=\"0\"\n@ = \"d\"\n", vxn, "", true, 1, B("d\0")},
@@ -422,59 +425,177 @@ TEST(HiveFile, UnusableFilesFindNothing)
     free_hive_key(&key);
 }
 
-TEST(HiveFile, LongLinesAndLargeValues)
+// Hex data of `n` bytes (0, 1, 2 ...) as Wine wraps it, for value `name`.
+std::string wrapped_hex(const char *name, size_t n)
 {
-    // A key line of several megabytes before the key, a string of 8 MB and
-    // hex data of 2 MB spread over many lines.
-    std::string text = HEAD "[Software\\\\";
-    text.append(4u << 20, 'k');
-    text += "] 1\n\"v\"=\"x\"\n" KEY "\"s\"=\"";
-    std::string s(8u << 20, 'a');
-    text += s + "\"\n\"h\"=hex:";
-    std::string h;
-    for (size_t i = 0; i < (2u << 20); i++) {
-        static const char digits[] = "0123456789abcdef";
-        h += (char)(i & 0xff);
+    std::string text = std::string("\"") + name + "\"=hex:";
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < n; i++) {
         text += digits[i >> 4 & 15];
         text += digits[i & 15];
-        text += i % 25 == 24 ? ",\\\n  " : ",";
+        text += i + 1 == n ? "\n" : i % 25 == 24 ? ",\\\n  " : ",";
     }
-    text += "00\n";
-    h += '\0';
+    return text;
+}
+
+std::string wrapped_bytes(size_t n)
+{
+    std::string bytes;
+    for (size_t i = 0; i < n; i++)
+        bytes += (char)(i & 0xff);
+    return bytes;
+}
+
+TEST(HiveFile, LinesAndValuesUpToTheCaps)
+{
+    const size_t cap = hive_line_cap;
+    ASSERT_EQ(cap, hive_value_cap);
+    const std::string value_line = "\"v\"=\"x\"\n";
+    const std::string other_key = "[Software\\\\Other] 1\n";
+    const struct {
+        const char *label;
+        std::string file;
+        const char *name;
+        bool found;
+        std::string bytes;
+    } cases[] = {
+        // A string of cap bytes with its terminator, and one byte more.
+        {"string at the cap", HEAD KEY "\"s\"=\"" + std::string(cap - 1, 'a') + "\"\n", "s", true,
+         std::string(cap - 1, 'a') + '\0'},
+        {"string past the cap", HEAD KEY "\"s\"=\"" + std::string(cap, 'a') + "\"\n", "s", false, ""},
+        {"later string past the cap", HEAD KEY "\"s\"=\"a\"\n\"s\"=\"" + std::string(cap, 'a') + "\"\n",
+         "s", false, ""},
+        {"hex data at the cap", HEAD KEY + wrapped_hex("h", cap), "h", true, wrapped_bytes(cap)},
+        {"hex data past the cap", HEAD KEY + wrapped_hex("h", cap + 1), "h", false, ""},
+        // Long lines that decide nothing are passed over.
+        {"long line before the first key", HEAD + std::string(3 * cap, '#') + "\n" KEY + value_line,
+         "v", true, B("x\0")},
+        {"long value of another key", HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') +
+                                          "\"\n" KEY + value_line,
+         "v", true, B("x\0")},
+        {"long key line before the key",
+         HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
+         B("x\0")},
+        {"long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
+         true, B("x\0")},
+        // A key line past the cap is never the wanted key, and ends it.
+        {"long key line after the key",
+         HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n\"v\"=\"y\"\n",
+         "v", true, B("x\0")},
+        {"the key's own line past the cap", HEAD + std::string(3 * cap, ' ') + KEY + value_line, "v",
+         false, ""},
+        // Long lines that would decide more make the file damaged.
+        {"long line in the key", HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n",
+         "v", false, ""},
+        {"long line going on as hex data",
+         HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line, "v",
+         false, ""},
+    };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
-    ASSERT_TRUE(write_file(file, text));
-    for (size_t step : {(size_t)0, (size_t)4093, (size_t)65537}) {
-        SCOPED_TRACE(step);
-        lookup r = look_up(file, vxn, "s", step);
-        EXPECT_TRUE(r.found);
-        EXPECT_TRUE(r.bytes == s + '\0');
-        r = look_up(file, vxn, "h", step);
-        EXPECT_TRUE(r.found);
-        EXPECT_EQ(3u, r.type);
-        EXPECT_TRUE(r.bytes == h);
+    for (const auto &c : cases) {
+        ASSERT_TRUE(write_file(file, c.file));
+        for (size_t step : {(size_t)0, (size_t)4093, (size_t)65537}) {
+            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
+            lookup r = look_up(file, vxn, c.name, step);
+            EXPECT_EQ(c.found, r.found);
+            EXPECT_TRUE(r.bytes == c.bytes) << r.bytes.size() << " bytes";
+        }
     }
 }
 
-TEST(HiveFile, PassStopsAtTheEndOfTheKey)
+TEST(HiveFile, KeyWrittenAgainFarOn)
 {
-    // The key near the start of 16 MB of other keys: the pass reads its
-    // lines and stops at the next key line, a chunk or so into the file.
-    std::string text = HEAD KEY "\"v\"=\"x\"\n";
+    // The key near the start and again after 16 MB of other keys: the
+    // later value stands, and the pass reads the file once.
+    std::string text = HEAD KEY "\"v\"=\"first\"\n";
     std::string other = "[Software\\\\Other] 1\n\"w\"=\"" + std::string(1000, 'o') + "\"\n";
     while (text.size() < (16u << 20))
         text += other;
+    text += KEY "\"v\"=\"later\"\n";
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
     ASSERT_TRUE(write_file(file, text));
     long long before = count_bytes_read();
-    if (before < 0)
-        GTEST_SKIP() << "no /proc/self/io";
     lookup r = look_up(file, vxn, "v", 0);
     long long read = count_bytes_read() - before;
-    EXPECT_TRUE(r.found);
-    EXPECT_TRUE(r.bytes == B("x\0"));
-    EXPECT_LT(read, 1 << 20) << "read " << read << " bytes of " << text.size();
+    EXPECT_TRUE(r.bytes == B("later\0"));
+    if (before >= 0) {
+        EXPECT_LT(read, (long long)text.size() * 5 / 4)
+            << "read " << read << " bytes of " << text.size();
+    }
+}
+
+// Peak memory of this process so far, from /proc/self/status, in KiB; -1
+// when it cannot be read.
+long read_status_kib(const char *field)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    long kib = -1;
+    char line[128];
+    size_t n = strlen(field);
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, field, n) && line[n] == ':')
+            kib = atol(line + n + 1);
+    fclose(f);
+    return kib;
+}
+
+TEST(HiveFile, SparseHugeFilesInLittleMemory)
+{
+    // Files of holes, as big as a file system makes them at no cost: a
+    // user.reg of 4 GiB that holds only its header line, and one whose
+    // wanted key holds a line of 1 GiB. Each is read in a child process,
+    // whose growth of peak memory must stay under 16 MiB.
+    const struct {
+        const char *label;
+        std::string head, tail;
+        off_t hole;
+    } cases[] = {
+        {"header and 4 GiB of nothing", "WINE REGISTRY Version 2\n", "", (off_t)4 << 30},
+        {"a 1 GiB line in the key", HEAD KEY "\"v\"=\"", "\"\n", (off_t)1 << 30},
+    };
+    temp_dir dir;
+    const std::string file = dir.path + "/user.reg";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_LE(0, fd);
+        ASSERT_EQ((ssize_t)c.head.size(), write(fd, c.head.data(), c.head.size()));
+        off_t end = (off_t)c.head.size() + c.hole;
+        ASSERT_EQ((ssize_t)c.tail.size(), pwrite(fd, c.tail.data(), c.tail.size(), end));
+        ASSERT_EQ(0, ftruncate(fd, end + (off_t)c.tail.size()));
+        close(fd);
+        int pipe_fds[2];
+        ASSERT_EQ(0, pipe(pipe_fds));
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            long start = read_status_kib("VmHWM");
+            hive_key key;
+            int rc = read_hive_key(file.c_str(), vxn, false, &key);
+            long grown = read_status_kib("VmHWM") - start;
+            char report[64];
+            int n = snprintf(report, sizeof report, "%d %ld", rc, start < 0 ? -1 : grown);
+            _exit(write(pipe_fds[1], report, (size_t)n) == n ? 0 : 1);
+        }
+        close(pipe_fds[1]);
+        char report[64] = {0};
+        ssize_t got = read(pipe_fds[0], report, sizeof report - 1);
+        close(pipe_fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_GT(got, 0) << "the child ended without a report";
+        int rc = -1;
+        long grown = -1;
+        ASSERT_EQ(2, sscanf(report, "%d %ld", &rc, &grown));
+        EXPECT_EQ(hive_not_found, rc);
+        ASSERT_LE(0, grown) << "no /proc/self/status";
+        EXPECT_LT(grown, 16 * 1024) << "peak memory grew by " << grown << " KiB";
+        printf("%s: peak memory grew by %ld KiB\n", c.label, grown);
+    }
 }
 
 TEST(HiveValue, CapacityBelowTheSize)
