@@ -58,13 +58,15 @@ fuzz registry -dict=fuzz/registry.dict -max_len=16384
 registry_pid=$!
 fuzz answers -max_len=65536
 answers_pid=$!
-registry_status=0
-answers_status=0
-wait "$registry_pid" || registry_status=$?
-wait "$answers_pid" || answers_status=$?
+fuzz launchers -max_len=65536
+launchers_pid=$!
 failed=0
-report registry "$registry_status" || failed=1
-report answers "$answers_status" || failed=1
+for name in registry answers launchers; do
+    eval "pid=\$${name}_pid"
+    status=0
+    wait "$pid" || status=$?
+    report "$name" "$status" || failed=1
+done
 [ "$failed" -eq 0 ]
 
 # The Windows program's kill trials, once it is built; the Windows build

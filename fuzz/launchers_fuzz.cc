@@ -1,0 +1,110 @@
+// Fuzz target for the launchers' file readers. The first byte picks the
+// format (YAML, JSON or Steam's KeyValues), the rest is the file. Each read
+// must end, give at most 256 values, none longer than its escapes can make
+// of the file's bytes, the same values when read again, and stop at once
+// when the receiver says stop.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "wine/launchers.h"
+
+namespace {
+
+char folder[4096];
+char file[4096 + 16];
+
+typedef int (*read_file)(const char *file, const char *const *paths, int count, take_path take,
+                         void *context);
+
+// The key paths the prefix search asks for, "*" and "#" among them.
+const char *const key_paths[] = {
+    "libraryfolders/*/path", "libraryfolders/#", "game/prefix", "Path",
+    "custom_bottles_path",   "winePrefix",       "defaultSettings/winePrefix",
+};
+const int key_path_count = sizeof key_paths / sizeof *key_paths;
+
+const read_file readers[] = { read_yaml_file, read_json_file, read_vdf_file };
+
+// The most values one file gives, and how much longer than the file a
+// value may be: an escape of two characters stands for at most three bytes
+// of UTF-8 (YAML's \L and \P).
+const size_t most_values = 256;
+const size_t growth = 2;
+
+struct taken {
+    std::vector<std::string> values;
+    size_t stop_after;  // take says stop on this value (1-based); 0 never
+};
+
+int take(const char *path, void *context)
+{
+    taken *t = (taken *)context;
+    t->values.push_back(path);
+    return t->values.size() == t->stop_after ? -1 : 0;
+}
+
+void remove_folder(void)
+{
+    unlink(file);
+    rmdir(folder);
+}
+
+bool write_all(const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(file, "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(data, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const char *tmp = getenv("TMPDIR");
+    snprintf(folder, sizeof folder, "%s/launchers-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(folder))
+        abort();
+    snprintf(file, sizeof file, "%s/file", folder);
+    atexit(remove_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    read_file read = readers[data[0] % 3];
+    if (!write_all(data + 1, size - 1))
+        abort();
+
+    taken first = {};
+    if (read(file, key_paths, key_path_count, take, &first) != 0)
+        abort();  // memory does not run out here
+    if (first.values.size() > most_values)
+        abort();
+    for (const std::string &value : first.values)
+        if (value.size() > growth * size)
+            abort();
+
+    taken again = {};
+    if (read(file, key_paths, key_path_count, take, &again) != 0 || again.values != first.values)
+        abort();
+
+    if (!first.values.empty()) {
+        taken stopped = {};
+        stopped.stop_after = 1;
+        if (read(file, key_paths, key_path_count, take, &stopped) != -1 ||
+            stopped.values.size() != 1 || stopped.values[0] != first.values[0])
+            abort();
+    }
+    return 0;
+}
