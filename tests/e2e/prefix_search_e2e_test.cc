@@ -20,8 +20,12 @@
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
 #include "support/tool_run.h"
+#include "support/wine_fixture_gate.h"
 
 namespace {
+
+// Skips the run when the Wine-made prefixes it reads are missing.
+testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
 
 using names = std::vector<std::string>;
 

@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "support/registry_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -69,15 +70,6 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
     free_hive_key(&key);
     return r;
 }
-
-std::string bytes(const char *s, size_t n)
-{
-    return std::string(s, n);
-}
-#define B(s) bytes(s, sizeof(s) - 1)
-
-#define HEAD "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
-#define KEY "[Software\\\\VXN] 1700000000\n#time=1d9\n"
 
 struct text_case {
     const char *label;

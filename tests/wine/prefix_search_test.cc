@@ -15,7 +15,7 @@
 
 #include "locate/locate.h"
 #include "support/prefix_home.h"
-#include "support/timed_wait.h"
+#include "support/process.h"
 #include "wine/launcher_tree.h"
 #include "wine/prefix.h"
 

@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/registry_file.h"
 
-std::string bytes(const char *s, size_t n)
-{
-    return std::string(s, n);
-}
-#define B(s) bytes(s, sizeof(s) - 1)
+namespace {
 
 // The caller's text as code units.
 std::vector<unsigned short> units_of(const char *text, bool path)
