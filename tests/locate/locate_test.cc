@@ -6,6 +6,7 @@
 
 #include "locate/locate.h"
 #include "locate/registry_fake.h"
+#include "support/dialogue_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,10 +93,7 @@ TEST(LocateInstallFolder, SeparatorRulesAndSourceOrder)
         testing::internal::CaptureStdout();
         EXPECT_EQ(folder_for(c.rows), c.folder);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, std::string(c.folder) == "<none>"
-                           ? "Cannot find your Morvanthel installation. Try running this with "
-                             "the same user profile as was used for installing Morvanthel.\n"
-                           : "");
+        EXPECT_EQ(out, std::string(c.folder) == "<none>" ? make_dialogue_text("\n").not_found : "");
     }
 }
 
