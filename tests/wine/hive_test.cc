@@ -222,42 +222,40 @@ const text_case text_cases[] = {
      false, 0, ""},
 };
 
-TEST(HiveFile, CasesAtEveryStep)
+// Writes `text` to `file` and reads value `name` of key `path` at every
+// step: it is there or not, with `type` and `bytes`.
+void expect_at_every_step(const std::string &file, const std::string &text, const std::string &label,
+                          const char *path, const char *name, bool found, unsigned long type,
+                          const std::string &bytes)
 {
-    temp_dir dir;
-    const std::string file = dir.path + "/system.reg";
-    for (const text_case &c : text_cases) {
-        ASSERT_TRUE(write_file(file, c.file));
-        for (size_t step : steps) {
-            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
-            lookup r = look_up(file, c.path, c.name, step);
-            EXPECT_EQ(c.found, r.found);
-            if (c.found) {
-                EXPECT_EQ(c.type, r.type);
-                EXPECT_EQ(c.bytes, r.bytes);
-            }
+    ASSERT_TRUE(write_file(file, text));
+    for (size_t step : steps) {
+        SCOPED_TRACE(label + ", step " + std::to_string(step));
+        lookup r = look_up(file, path, name, step);
+        EXPECT_EQ(found, r.found);
+        if (found) {
+            EXPECT_EQ(type, r.type);
+            EXPECT_EQ(bytes, r.bytes);
         }
     }
 }
 
-// Each value case of the shared table as the one value of a key, read at
-// every step as the cases above.
+TEST(HiveFile, CasesAtEveryStep)
+{
+    temp_dir dir;
+    for (const text_case &c : text_cases)
+        expect_at_every_step(dir.path + "/system.reg", c.file, c.label, c.path, c.name, c.found,
+                             c.type, c.bytes);
+}
+
+// Each value case of the shared table as the one value of a key.
 TEST(HiveFile, ValueCasesAtEveryStep)
 {
     temp_dir dir;
-    const std::string file = dir.path + "/system.reg";
-    for (const reg_value_case &c : reg_value_cases) {
-        ASSERT_TRUE(write_file(file, HEAD KEY "\"v\"=" + std::string(c.data) + "\n"));
-        for (size_t step : steps) {
-            SCOPED_TRACE(std::string(c.data) + ", step " + std::to_string(step));
-            lookup r = look_up(file, vxn, "v", step);
-            EXPECT_EQ(c.type != value_malformed, r.found);
-            if (c.type != value_malformed) {
-                EXPECT_EQ((unsigned long)c.type, r.type);
-                EXPECT_EQ(c.bytes, r.bytes);
-            }
-        }
-    }
+    for (const reg_value_case &c : reg_value_cases)
+        expect_at_every_step(dir.path + "/system.reg", HEAD KEY "\"v\"=" + std::string(c.data) + "\n",
+                             c.data, vxn, "v", c.type != value_malformed, (unsigned long)c.type,
+                             c.bytes);
 }
 
 TEST(HiveFile, WhichKeysExist)
