@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -272,6 +270,7 @@ std::string ask_wine_reg_query(const std::string &copy, const char *key)
     }
     return listed;
 }
+
 // The same listing from the tool's lookup of each of `names`.
 std::string list_values(const char *key, const std::vector<std::string> &names)
 {
@@ -320,14 +319,14 @@ TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
     // The key twice, with another between: a value in both, one in each,
     // one that changes its type, hex data going on over two lines.
     ASSERT_TRUE(write_file(copy + "/user.reg",
-               read_file(fixture64 + "/user.reg") +
-                   "\n[Software\\\\VXN\\\\Twice] 1700000000\n#time=1d9\n"
-                   "\"a\"=\"first\"\n\"b\"=\"only first\"\n\"c\"=dword:0000002a\n"
-                   "\"e\"=hex:de,ad\n"
-                   "\n[Software\\\\VXN\\\\Between] 1700000000\n\"a\"=\"between\"\n"
-                   "\n[software\\\\vxn\\\\twice] 1700000001\n"
-                   "\"A\"=\"second\"\n\"c\"=\"now text\"\n\"d\"=hex:01,02,\\\n  03\n"
-                   "\"e\"=dword:00000007\n"));
+                           read_file(fixture64 + "/user.reg") +
+                               "\n[Software\\\\VXN\\\\Twice] 1700000000\n#time=1d9\n"
+                               "\"a\"=\"first\"\n\"b\"=\"only first\"\n\"c\"=dword:0000002a\n"
+                               "\"e\"=hex:de,ad\n"
+                               "\n[Software\\\\VXN\\\\Between] 1700000000\n\"a\"=\"between\"\n"
+                               "\n[software\\\\vxn\\\\twice] 1700000001\n"
+                               "\"A\"=\"second\"\n\"c\"=\"now text\"\n\"d\"=hex:01,02,\\\n  03\n"
+                               "\"e\"=dword:00000007\n"));
     // The tool reads first: Wine saves the hive again when it ends.
     use_prefix(copy);
     const char key[] = "Software\\VXN\\Twice";
