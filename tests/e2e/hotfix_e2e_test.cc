@@ -9,6 +9,7 @@
 
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
+#include "support/registry_file.h"
 #include "support/tool_run.h"
 
 namespace {

@@ -20,8 +20,12 @@
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
 #include "support/tool_run.h"
+#include "support/wine_fixture_gate.h"
 
 namespace {
+
+// Skips the run when the Wine-made prefixes it reads are missing.
+testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
 
 using names = std::vector<std::string>;
 
@@ -33,28 +37,6 @@ const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
 
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
-
-// The real path of `path`, as the program names prefixes.
-std::string real(const std::string &path)
-{
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? buf : "(missing: " + path + ")";
-}
-
-// The line that names the prefix the search chose, by its real path.
-std::string found_in(const std::string &prefix)
-{
-    return "Found in the Wine prefix " + real(prefix) + "\n";
-}
-
-// The line under the count line that names another prefix holding the game.
-std::string other_holder(const std::string &prefix)
-{
-    return "  " + real(prefix) + "\n";
-}
-
-const char advice_after_no[] = "To fix the game in another Wine prefix, run this again with "
-                               "WINEPREFIX set to that prefix's folder.\n";
 
 // Where the game's database of a fixture prefix is on the host.
 std::string database(const std::string &prefix)
@@ -117,12 +99,11 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
         const time_t changed[3] = { c.steam, c.heroic, c.bottles };
         for (int i = 0; i < 3; i++)
             if (i != c.chosen)
-                others.push_back({ changed[i], other_holder(prefixes[i]) });
+                others.push_back({ changed[i], make_other_holder_line(prefixes[i]) });
         std::sort(others.rbegin(), others.rend());
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, say.banner + found_in(prefixes[c.chosen]) +
-                             "2 other Wine prefixes hold Morvanthel too; to fix another, set "
-                             "WINEPREFIX to it.\n" +
+        EXPECT_EQ(r.out, say.banner + make_found_in_line(prefixes[c.chosen]) +
+                             make_others_line(2) +
                              others[0].second + others[1].second +
                              asked_folder(prefixes[c.chosen]) + say.ask_backup + done);
         EXPECT_EQ(r.err, "");
@@ -139,10 +120,9 @@ TEST(PrefixSearchRun, RefusalAfterTheSearch)
     std::string a = add_game(h, steam + "1/pfx", 2000);
     std::string b = add_game(h, "~/.cxoffice/Morvanthel", 1000);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(a) +
-                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
-                         "WINEPREFIX to it.\n" +
-                         other_holder(b) + asked_folder(a) + say.refuse_folder + advice_after_no);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) +
+                         make_others_line(1) +
+                         make_other_holder_line(b) + asked_folder(a) + say.refuse_folder + search_advice_line);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(database(a)), broken);
     EXPECT_EQ(read_loot_names(database(b)), broken);
@@ -154,7 +134,7 @@ TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
     h.add_prefix(steam + "1/pfx", other_reg(), other_reg());
     std::string a = add_game(h, "~/.local/share/wineprefixes/morvanthel", 1000);
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder(a) + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + asked_folder(a) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(a)), fixed);
 }
@@ -166,15 +146,14 @@ TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
     std::string newest = add_game(h, steam + "1/pfx", 9000);
     std::string named;
     for (int i = 2; i <= 6; i++)
-        named += other_holder(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i));
+        named += make_other_holder_line(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i));
     add_game(h, steam + "7/pfx", 1000);
     add_game(h, "~/.local/share/wineprefixes/oldest", 500);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(newest) +
-                         "7 other Wine prefixes hold Morvanthel too; to fix another, set "
-                         "WINEPREFIX to it.\n" +
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(newest) +
+                         make_others_line(7) +
                          named + "  and 2 more\n" + asked_folder(newest) + say.refuse_folder +
-                         advice_after_no);
+                         search_advice_line);
     EXPECT_EQ(r.status, 255);
 }
 
@@ -195,21 +174,20 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         prefix_home h;
         std::string odd = add_game(h, heroic + forged, c.forged_changed);
         std::string plain = add_game(h, steam + "1/pfx", 2000);
-        std::string odd_shown = real(h.at(heroic)) + "/" + shown;
+        std::string odd_shown = real_path(h.at(heroic)) + "/" + shown;
         bool odd_chosen = c.forged_changed > 2000;
         std::string chosen_line = odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n"
-                                             : found_in(plain);
-        std::string other_line = odd_chosen ? other_holder(plain) : "  " + odd_shown + "\n";
+                                             : make_found_in_line(plain);
+        std::string other_line = odd_chosen ? make_other_holder_line(plain) : "  " + odd_shown + "\n";
         std::string database_line =
             odd_chosen ? "On this computer the database is " + odd_shown +
                              "/drive_c/Games/Morvanthel/export/db/static.db4\n"
                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line +
-                             "1 other Wine prefix holds Morvanthel too; to fix that one, set "
-                             "WINEPREFIX to it.\n" +
+                             make_others_line(1) +
                              other_line + make_found_line(say, game + "\\") + database_line +
-                             say.ask_folder + say.refuse_folder + advice_after_no);
+                             say.ask_folder + say.refuse_folder + search_advice_line);
     }
 }
 
@@ -261,8 +239,8 @@ TEST(PrefixSearchRun, EmptyWineprefixSearches)
     std::string a = add_game(h, steam + "1/pfx", 1000);
     setenv("WINEPREFIX", "", 1);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(a) + asked_folder(a) + say.refuse_folder +
-                         advice_after_no);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + asked_folder(a) + say.refuse_folder +
+                         search_advice_line);
 }
 
 // A WINEPREFIX that names no prefix: the usual not-found message, then
@@ -350,10 +328,9 @@ TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
     create_loot_db(database(pfx), broken);
     std::string older = add_game(h, steam + "2/pfx", 1000);
     tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + found_in(pfx) +
-                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
-                         "WINEPREFIX to it.\n" +
-                         other_holder(older) + asked_folder(pfx) + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) +
+                         make_others_line(1) +
+                         make_other_holder_line(older) + asked_folder(pfx) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(pfx)), fixed);
     EXPECT_EQ(read_loot_names(database(older)), broken);
@@ -411,7 +388,7 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     chmod(h.at("~/.local/share/bottles/bottles/B").c_str(), 0311);  // entered, not listed
     tool_run r = run_home("y\ny\n\n", program, true);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, say.banner + found_in(chosen) + asked_folder(chosen) + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + asked_folder(chosen) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(chosen)), fixed);
 }

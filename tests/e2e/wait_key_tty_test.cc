@@ -16,8 +16,9 @@
 #include <string>
 
 #include "support/loot_db.h"
-#include "support/wine_game.h"
+#include "support/process.h"
 #include "support/trial_env.h"
+#include "support/wine_game.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ tty_run start_at_the_wait(wine_game &game, int ignored = 0)
     if (run.pid == 0) {
         if (ignored)
             signal(ignored, SIG_IGN);
-        execl(HOTFIX_BINARY, HOTFIX_BINARY, (char *)nullptr);
-        _exit(127);
+        exec_program({ HOTFIX_BINARY });
     }
     answer_until_the_wait(run);
     return run;
@@ -209,10 +209,7 @@ tty_run start_in_a_shell(wine_game &game, const std::string &command)
     tty_run shell;
     shell.pid = forkpty(&shell.master, nullptr, nullptr, nullptr);
     if (shell.pid == 0) {
-        setenv("PS1", prompt.c_str(), 1);
-        unsetenv("ENV");
-        execlp("dash", "dash", "-i", (char *)nullptr);
-        _exit(127);
+        exec_program({ "dash", "-i" }, { "PS1=" + prompt, "ENV" });
     }
     EXPECT_TRUE(read_until(shell, prompt)) << shell.out;
     type_line(shell, command);

@@ -6,6 +6,7 @@
 
 #include "locate/locate.h"
 #include "locate/registry_fake.h"
+#include "support/dialogue_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,10 +93,7 @@ TEST(LocateInstallFolder, SeparatorRulesAndSourceOrder)
         testing::internal::CaptureStdout();
         EXPECT_EQ(folder_for(c.rows), c.folder);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, std::string(c.folder) == "<none>"
-                           ? "Cannot find your Morvanthel installation. Try running this with "
-                             "the same user profile as was used for installing Morvanthel.\n"
-                           : "");
+        EXPECT_EQ(out, std::string(c.folder) == "<none>" ? make_dialogue_text("\n").not_found : "");
     }
 }
 
@@ -161,6 +159,23 @@ TEST(ReadRegistryString, ValueThatGrowsBetweenTheQueries)
     EXPECT_EQ(read_row(row), "<none>");
 }
 
+// Runs `call` as a death test with its standard output in a file, expects
+// the out-of-memory exit (255), and returns what it printed.
+template <typename Call>
+std::string out_of_memory_exit(Call call)
+{
+    temp_dir dir;
+    std::string out = dir.path + "/stdout";
+    EXPECT_EXIT(
+        {
+            if (!freopen(out.c_str(), "w", stdout))
+                abort();
+            call();
+        },
+        testing::ExitedWithCode(255), "");
+    return read_file(out);
+}
+
 TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
 {
     // A byte count whose buffer cannot be had: the largest the registry can
@@ -168,16 +183,8 @@ TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
     fake_row huge = { reg_current_user, game_key, "target_folder", reg_type_sz, "", UINT32_MAX,
                       fault_none, 0 };
     set_fake_registry(&huge, 1);
-    temp_dir dir;
-    std::string out = dir.path + "/stdout";
-    EXPECT_EXIT(
-        {
-            if (!freopen(out.c_str(), "w", stdout))
-                abort();
-            read_registry_string(huge.hive, huge.path, huge.name);
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_EQ(read_file(out), "Error: cannot allocate buffer.\n");
+    EXPECT_EQ(out_of_memory_exit([&] { read_registry_string(huge.hive, huge.path, huge.name); }),
+              "Error: cannot allocate buffer.\n");
 }
 
 TEST(SizeValueBuffer, HoldsForEveryWidthOfSizeT)
@@ -215,16 +222,8 @@ TEST(ReadRegistryStringDeathTest, BackendOutOfMemoryEndsTheRun)
     fake_row row = user_row("C:\\Games");
     row.fault = fault_open_memory;
     set_fake_registry(&row, 1);
-    temp_dir dir;
-    std::string out = dir.path + "/stdout";
-    EXPECT_EXIT(
-        {
-            if (!freopen(out.c_str(), "w", stdout))
-                abort();
-            locate_install_folder();
-        },
-        testing::ExitedWithCode(255), "");
-    EXPECT_EQ(read_file(out), "Error: cannot allocate buffer.\n");
+    EXPECT_EQ(out_of_memory_exit([] { locate_install_folder(); }),
+              "Error: cannot allocate buffer.\n");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,13 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "../support/timed_wait.h"
+#include "support/process.h"
+#include "support/registry_file.h"
+#include "support/temp_dir.h"
+#include "support/wine_fixture_gate.h"
+#include "support/wine_game.h"
 
 #ifndef WINE_FIXTURE_DIR
 #error "WINE_FIXTURE_DIR must name the folder make-wine-prefix.sh filled"
 #endif
 
 namespace {
+
+// Skips the run when the Wine-made prefixes it reads are missing.
+testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
 
 const char game[] = "Software\\VXN\\Morvanthel";
 
@@ -70,62 +75,19 @@ void use_prefix(const std::string &dir)
     setenv("WINEPREFIX", dir.c_str(), 1);
 }
 
-std::string make_temp_dir()
+// Makes `dir` the prefix, holding `system` as system.reg and `user` as
+// user.reg (a null text writes no file); returns its path.
+std::string make_prefix(const temp_dir &dir, const char *system, const char *user = nullptr)
 {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/regwine-XXXXXX";
-    EXPECT_NE(nullptr, mkdtemp(&pattern[0]));
-    return pattern;
+    if (system) {
+        EXPECT_TRUE(write_file(dir.path + "/system.reg", system));
+    }
+    if (user) {
+        EXPECT_TRUE(write_file(dir.path + "/user.reg", user));
+    }
+    use_prefix(dir.path);
+    return dir.path;
 }
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-void remove_tree(const std::string &dir)
-{
-    nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void write_file(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), f));
-    ASSERT_EQ(0, fclose(f));
-}
-
-std::string read_text(const std::string &path)
-{
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    char buf[4096];
-    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    if (f)
-        fclose(f);
-    return text;
-}
-
-// A prefix holding `system` as system.reg and `user` as user.reg (a null
-// text writes no file).
-std::string make_prefix(const char *system, const char *user = nullptr)
-{
-    std::string dir = make_temp_dir();
-    if (system)
-        write_file(dir + "/system.reg", system);
-    if (user)
-        write_file(dir + "/user.reg", user);
-    use_prefix(dir);
-    return dir;
-}
-
-std::string bytes(const char *s, size_t n)
-{
-    return std::string(s, n);
-}
-#define B(s) bytes(s, sizeof(s) - 1)
 
 // ---------------------------------------------------------------------------
 // Files written by Wine
@@ -289,30 +251,23 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
 // which saves the hives again as it ends.
 std::string ask_wine_reg_query(const std::string &copy, const char *key)
 {
-    const std::string out_file = copy + "/reg-query.out";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0)
-            _exit(127);
-        setenv("WINEPREFIX", copy.c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        execlp("sh", "sh", "-c", "wine reg query \"$0\" && wineserver -w", key, (char *)nullptr);
-        _exit(127);
-    }
-    if (pid < 0 || wait_for(pid, 120) != 0)
+    program_start start;
+    start.argv = {"sh", "-c", "wine reg query \"$0\" && wineserver -w", key};
+    start.env = {"WINEPREFIX=" + copy, "WINEDEBUG=-all"};
+    run_result run = run_program(start, "", 120);
+    if (run.status != 0)
         return "";
-    std::string listed, line;
-    FILE *f = fopen(out_file.c_str(), "r");
-    char buf[512];
-    while (f && fgets(buf, sizeof buf, f)) {
+    std::string listed;
+    size_t at = 0;
+    while (at < run.out.size()) {
+        size_t end = run.out.find('\n', at);
+        std::string line = run.out.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? run.out.size() : end + 1;
         // "    name    REG_SZ    data\r\n": the fields, one blank apart.
         char name[128], type[32], data[256] = "";
-        if (buf[0] == ' ' && sscanf(buf, " %127s %31s %255[^\r\n]", name, type, data) >= 2)
+        if (line[0] == ' ' && sscanf(line.c_str(), " %127s %31s %255[^\r\n]", name, type, data) >= 2)
             listed += std::string(name) + " " + type + " " + data + "\n";
     }
-    if (f)
-        fclose(f);
     return listed;
 }
 
@@ -352,31 +307,31 @@ TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
 {
     // A copy of the 64-bit prefix that shares its drive_c, with its own
     // registry files: the fixture's, and the key twice added to user.reg.
-    const std::string fixture64 = fixture("win64"), copy = make_temp_dir();
+    const std::string fixture64 = fixture("win64");
+    temp_dir copy_dir;
+    const std::string copy = copy_dir.path;
     for (const char *file : {"system.reg", "userdef.reg", ".update-timestamp"}) {
         std::filesystem::copy_file(fixture64 + "/" + file, copy + "/" + file);
     }
     ASSERT_EQ(0, symlink((fixture64 + "/drive_c").c_str(), (copy + "/drive_c").c_str()));
-    ASSERT_EQ(0, mkdir((copy + "/dosdevices").c_str(), 0700));
-    ASSERT_EQ(0, symlink("../drive_c", (copy + "/dosdevices/c:").c_str()));
+    make_prefix_drives(copy);
     ASSERT_EQ(0, symlink("/", (copy + "/dosdevices/z:").c_str()));
     // The key twice, with another between: a value in both, one in each,
     // one that changes its type, hex data going on over two lines.
-    write_file(copy + "/user.reg",
-               read_text(fixture64 + "/user.reg") +
-                   "\n[Software\\\\VXN\\\\Twice] 1700000000\n#time=1d9\n"
-                   "\"a\"=\"first\"\n\"b\"=\"only first\"\n\"c\"=dword:0000002a\n"
-                   "\"e\"=hex:de,ad\n"
-                   "\n[Software\\\\VXN\\\\Between] 1700000000\n\"a\"=\"between\"\n"
-                   "\n[software\\\\vxn\\\\twice] 1700000001\n"
-                   "\"A\"=\"second\"\n\"c\"=\"now text\"\n\"d\"=hex:01,02,\\\n  03\n"
-                   "\"e\"=dword:00000007\n");
+    ASSERT_TRUE(write_file(copy + "/user.reg",
+                           read_file(fixture64 + "/user.reg") +
+                               "\n[Software\\\\VXN\\\\Twice] 1700000000\n#time=1d9\n"
+                               "\"a\"=\"first\"\n\"b\"=\"only first\"\n\"c\"=dword:0000002a\n"
+                               "\"e\"=hex:de,ad\n"
+                               "\n[Software\\\\VXN\\\\Between] 1700000000\n\"a\"=\"between\"\n"
+                               "\n[software\\\\vxn\\\\twice] 1700000001\n"
+                               "\"A\"=\"second\"\n\"c\"=\"now text\"\n\"d\"=hex:01,02,\\\n  03\n"
+                               "\"e\"=dword:00000007\n"));
     // The tool reads first: Wine saves the hive again when it ends.
     use_prefix(copy);
     const char key[] = "Software\\VXN\\Twice";
     std::string tool = list_values(key, {"a", "b", "c", "d", "e"});
     std::string wine = ask_wine_reg_query(copy, "HKCU\\Software\\VXN\\Twice");
-    remove_tree(copy);
     EXPECT_EQ("a REG_SZ second\nb REG_SZ only first\nc REG_SZ now text\n"
               "d REG_BINARY 010203\ne REG_DWORD 0x7\n",
               wine)
@@ -387,30 +342,28 @@ TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
 // ---------------------------------------------------------------------------
 // Hand-written files
 
-#define HEAD "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
-#define KEY "[Software\\\\VXN] 1700000000\n#time=1d9\n"
-
 const char vxn[] = "Software\\VXN";
 
 TEST(WineText, HivesReadTheirOwnFile)
 {
-    std::string dir = make_prefix(HEAD "#arch=win64\n\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"m\"\n",
+    temp_dir prefix;
+    std::string dir = make_prefix(prefix, HEAD "#arch=win64\n\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"m\"\n",
                                   HEAD "#arch=win64\n\n" KEY "\"v\"=\"u\"\n");
     EXPECT_EQ(B("m\0"), query(reg_local_machine, vxn, "v").bytes);
     EXPECT_EQ(B("u\0"), query(reg_current_user, vxn, "v").bytes);
     remove((dir + "/user.reg").c_str());
     EXPECT_EQ(reg_not_found, query(reg_current_user, vxn, "v").rc);
     EXPECT_EQ(reg_ok, query(reg_local_machine, vxn, "v").rc);
-    remove_tree(dir);
 }
 
 TEST(WineText, PrefixComesFromTheEnvironmentEachTime)
 {
-    std::string a = make_prefix(HEAD KEY "\"v\"=\"a\"\n");
-    std::string b = make_prefix(HEAD KEY "\"v\"=\"b\"\n");
-    std::string home = make_temp_dir();
+    temp_dir prefix_a, prefix_b, home_dir;
+    std::string a = make_prefix(prefix_a, HEAD KEY "\"v\"=\"a\"\n");
+    std::string b = make_prefix(prefix_b, HEAD KEY "\"v\"=\"b\"\n");
+    const std::string &home = home_dir.path;
     ASSERT_EQ(0, mkdir((home + "/.wine").c_str(), 0700));
-    write_file(home + "/.wine/system.reg", HEAD KEY "\"v\"=\"home\"\n");
+    ASSERT_TRUE(write_file(home + "/.wine/system.reg", HEAD KEY "\"v\"=\"home\"\n"));
     const char *old_home = getenv("HOME");
     std::string saved_home = old_home ? old_home : "";
     setenv("HOME", home.c_str(), 1);
@@ -430,18 +383,16 @@ TEST(WineText, PrefixComesFromTheEnvironmentEachTime)
         setenv("HOME", saved_home.c_str(), 1);
     else
         unsetenv("HOME");
-    remove_tree(a);
-    remove_tree(b);
-    remove_tree(home);
 }
 
 TEST(WineText, KeyOutlivesItsFile)
 {
-    std::string dir = make_prefix(HEAD KEY "\"v\"=\"old\"\n");
+    temp_dir prefix;
+    std::string dir = make_prefix(prefix, HEAD KEY "\"v\"=\"old\"\n");
     reg_key key;
     ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, vxn, &key));
     // Wine saves by writing a new file and renaming it over the old one.
-    write_file(dir + "/new.reg", HEAD KEY "\"v\"=\"new\"\n");
+    ASSERT_TRUE(write_file(dir + "/new.reg", HEAD KEY "\"v\"=\"new\"\n"));
     ASSERT_EQ(0, rename((dir + "/new.reg").c_str(), (dir + "/system.reg").c_str()));
     unsetenv("WINEPREFIX");
     unsigned char buf[8];
@@ -449,12 +400,12 @@ TEST(WineText, KeyOutlivesItsFile)
     EXPECT_EQ(reg_ok, reg_query_value(key, "v", &type, buf, &size));
     EXPECT_EQ(B("old\0"), std::string((char *)buf, size));
     reg_close_key(key);
-    remove_tree(dir);
 }
 
 TEST(WineText, NullArgumentsAreRefused)
 {
-    std::string dir = make_prefix(HEAD KEY "\"v\"=\"p\"\n");
+    temp_dir prefix;
+    make_prefix(prefix, HEAD KEY "\"v\"=\"p\"\n");
     reg_key key;
     ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, vxn, &key));
     unsigned char buf[4];
@@ -464,7 +415,6 @@ TEST(WineText, NullArgumentsAreRefused)
     reg_close_key(key);
     reg_close_key(nullptr);
     EXPECT_NE(reg_ok, reg_open_key(reg_local_machine, vxn, nullptr));
-    remove_tree(dir);
 }
 
 }  // namespace

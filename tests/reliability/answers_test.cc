@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ using names = std::vector<std::string>;
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
 
-const char refuse_folder[] = "Okay, aborting. Try running this";
-const char refuse_backup[] = "Okay, aborting.\n";
-const char done[] = "All done.\nPress any key to continue . . . \n";
+const dialogue_text say = make_dialogue_text("\n");
+const std::string refuse_folder = say.refuse_folder, refuse_backup = say.refuse_backup,
+                  done = say.done + posix_pause_line;
 
 bool ends_with(const std::string &text, const std::string &end)
 {
@@ -32,7 +33,7 @@ TEST(HostileAnswers, OnlyAYesLineGoesOn)
     const struct {
         const char *what;
         std::string input;
-        const char *ending;  // how the transcript ends
+        std::string ending;  // how the transcript ends
     } cases[] = {
         { "NUL before the answer", std::string("\0y\ny\n\n", 6), refuse_folder },
         { "NUL bytes after each yes", std::string("y\0\0\ny\0\n\0", 9), done },
@@ -58,7 +59,7 @@ TEST(HostileAnswers, OnlyAYesLineGoesOn)
         bool yes = c.ending == done;
         EXPECT_EQ(r.status, yes ? 0 : 255);
         if (c.ending == refuse_folder)
-            EXPECT_NE(r.out.find(std::string(refuse_folder)), std::string::npos) << r.out.substr(0, 400);
+            EXPECT_NE(r.out.find(refuse_folder), std::string::npos) << r.out.substr(0, 400);
         else
             EXPECT_TRUE(ends_with(r.out, c.ending)) << r.out.substr(0, 400);
         EXPECT_LT(r.out.size(), 1000u) << "answers are never echoed";

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
+#include "support/db_holder.h"
 #include "support/loot_db.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -130,20 +131,10 @@ TEST(BadDatabase, FileCutInsideItsLastPageIsUpdatedWithoutFurtherLoss)
 
 // Leaves `db` as a writer killed in the middle of a large change leaves it:
 // some of its pages already written over, the rollback journal beside it.
-void kill_writer_midway(const std::string &db)
+void kill_large_writer(const std::string &db)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        sqlite3 *conn = nullptr;
-        if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
-            sqlite3_exec(conn,
-                         "PRAGMA cache_size = 2; BEGIN; "
-                         "UPDATE _QKT_LootTables SET LootTableName = 'half_written', Weight = 9;",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(1);
-        kill(getpid(), SIGKILL);
-    }
-    EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
+    EXPECT_TRUE(kill_writer_midway(
+        db, "UPDATE _QKT_LootTables SET LootTableName = 'half_written', Weight = 9;"));
 }
 
 TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
@@ -152,7 +143,7 @@ TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
     names rows = loot_rows(20000);
     create_loot_db(game.db, {}, loot_rows_sql(20000));
     std::string before = read_file(game.db);
-    kill_writer_midway(game.db);
+    kill_large_writer(game.db);
     ASSERT_TRUE(path_exists(game.db + "-journal"));
     ASSERT_NE(read_file(game.db), before) << "the writer must have spilled pages to the file";
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "locate/locate.h"
+#include "support/registry_file.h"
 #include "support/tool_run.h"
 #include "support/temp_dir.h"
 

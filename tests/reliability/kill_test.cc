@@ -130,10 +130,24 @@ bool check_written(const std::string &db)
     return stat(db.c_str(), &st) == 0 && st.st_mtime != restored_time;
 }
 
+// Starts `argv` in `prefix`, reading `input`, with its output and errors
+// appended to `log`.
+pid_t start_logged(const std::vector<std::string> &argv, const std::string &prefix,
+                   const std::string &input, const std::string &log)
+{
+    program_start start;
+    start.argv = argv;
+    start.env = { "WINEPREFIX=" + prefix };
+    start.input_file = input;
+    start.output_file = log;
+    start.error_file = log;
+    return start_program(start);
+}
+
 // Starts a run of `p` on its database; output goes to `log`.
 pid_t start_run(const program &p, const std::string &io_dir)
 {
-    return start_program(p.argv, p.prefix, io_dir + "/answers", io_dir + "/log");
+    return start_logged(p.argv, p.prefix, io_dir + "/answers", io_dir + "/log");
 }
 
 // Waits up to `seconds` for `pid` to end. Returns its status as
@@ -375,7 +389,7 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
 // Runs a Wine tool (wineboot, reg, wineserver) in `prefix` to its end.
 int wine_tool(const std::string &prefix, const std::vector<std::string> &argv, const std::string &log)
 {
-    return end_run(start_program(argv, prefix, "/dev/null", log), end_seconds);
+    return end_run(start_logged(argv, prefix, "/dev/null", log), end_seconds);
 }
 
 // Returns true when `name` is a program in one of $PATH's folders.
@@ -417,7 +431,7 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
     ASSERT_TRUE(std::filesystem::create_directories(folder, error)) << error.message();
     // A server that outlives the killed runs, in its own process group; it
     // ends by itself shortly after the last run should the test stop early.
-    pid_t server = start_program({ "wineserver", "-f", "-p30" }, prefix.path, "/dev/null", log);
+    pid_t server = start_logged({ "wineserver", "-f", "-p30" }, prefix.path, "/dev/null", log);
 
     program p = { { "wine", exe }, prefix.path, folder + "/static.db4" };
     unsigned seed = (unsigned)env_number("HOTFIX_KILL_SEED", 20261222);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/db_holder.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -25,16 +26,7 @@ using names = std::vector<std::string>;
 // does once its changes have reached the file.
 void leave_hot_journal(const std::string &db)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        sqlite3 *conn = nullptr;
-        if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
-            sqlite3_exec(conn, "PRAGMA cache_size = 2; BEGIN; UPDATE _QKT_LootTables SET Weight = 9;",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(1);
-        kill(getpid(), SIGKILL);
-    }
-    EXPECT_EQ(wait_program(pid), 1000 + SIGKILL);
+    EXPECT_TRUE(kill_writer_midway(db, "UPDATE _QKT_LootTables SET Weight = 9;"));
 }
 
 TEST(NoRights, ReadOnlyFolderOrFile)

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "support/tool_run.h"
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
+#include "support/tool_run.h"
 
 namespace {
 
 const int valgrind_error_status = 99;
+const dialogue_text say = make_dialogue_text("\n");
 
 bool have_valgrind()
 {
@@ -36,17 +38,18 @@ TEST(Valgrind, EveryEndOfARunIsClean)
         bool registry;
         int database;
         std::string input;
-        const char *ending;
+        std::string ending;
         int status;
     } cases[] = {
-        { "success", true, loot_table, "y\ny\n\n", "All done.\nPress any key to continue . . . \n", 0 },
-        { "refused folder", true, loot_table, "n\n", "for installing Morvanthel.\n", 255 },
-        { "refused backup", true, loot_table, "y\nn\n", "Okay, aborting.\n", 255 },
-        { "not found", false, loot_table, "y\ny\n\n", "so it is not a Wine prefix.\n", 255 },
+        { "success", true, loot_table, "y\ny\n\n", say.done + posix_pause_line, 0 },
+        { "refused folder", true, loot_table, "n\n", say.refuse_folder, 255 },
+        { "refused backup", true, loot_table, "y\nn\n", say.refuse_backup, 255 },
+        // Ends in the line on WINEPREFIX, which names the prefix.
+        { "not found", false, loot_table, "y\ny\n\n", "", 255 },
         { "missing database", true, no_file, "y\ny\n\n",
-          "Error 14 while opening the database.\nPress any key to continue . . . \n", 255 },
+          make_line(say, "Error 14 while opening the database.") + posix_pause_line, 255 },
         { "not a database", true, not_sqlite, "y\ny\n\n",
-          "Error 26 while preparing the statement.\nPress any key to continue . . . \n", 255 },
+          make_line(say, "Error 26 while preparing the statement.") + posix_pause_line, 255 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,10 +69,12 @@ TEST(Valgrind, EveryEndOfARunIsClean)
                             "--errors-for-leak-kinds=all", "--track-origins=yes",
                             "--log-file=" + log };
         tool_run r = run_tool(options);
+        const std::string ending =
+            c.registry ? c.ending : make_wineprefix_line(game.prefix.path, wineprefix_no_registry);
         EXPECT_EQ(r.status, c.status) << read_file(log);
         EXPECT_EQ(read_file(log), "");
-        EXPECT_GE(r.out.size(), strlen(c.ending));
-        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), strlen(c.ending))), c.ending);
+        EXPECT_GE(r.out.size(), ending.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), ending.size())), ending);
     }
 }
 

@@ -1,11 +1,29 @@
 // The database-holding process, over two pipes: one byte back when `hold`
-// is done, one byte in to release it, one byte back when it has finished.
+// is done, one byte in to release it, one byte back when it has finished;
+// and the killed writer.
 #include "support/db_holder.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/process.h"
+
+bool kill_writer_midway(const std::string &db, const std::string &sql)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3 *conn = nullptr;
+        if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
+            sqlite3_exec(conn, ("PRAGMA cache_size = 2; BEGIN; " + sql).c_str(), nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            _exit(1);
+        kill(getpid(), SIGKILL);
+    }
+    return pid > 0 && wait_program(pid) == 1000 + SIGKILL;
+}
 
 holder::holder(const std::string &db, const std::vector<step> &hold,
                const std::vector<step> &finish)

@@ -1,6 +1,6 @@
 // Another process holding a database, as the running game would: it runs
 // statements on its own connections, keeps the locks they took until it is
-// released, then finishes and ends.
+// released, then finishes and ends; or a writer killed midway.
 #ifndef HOTFIX_TESTS_SUPPORT_DB_HOLDER_H
 #define HOTFIX_TESTS_SUPPORT_DB_HOLDER_H
 
@@ -16,6 +16,13 @@ struct step {
     const char *sql;
     int result;
 };
+
+// Runs `sql` (changes in an open transaction) on `db` in another process
+// with a cache of two pages, so that some of the changed pages reach the
+// file, and kills that process before it commits: `db` is left as a writer
+// killed midway leaves it, the rollback journal beside it. Returns whether
+// the process ran to its kill.
+bool kill_writer_midway(const std::string &db, const std::string &sql);
 
 struct holder {
     pid_t pid = -1;

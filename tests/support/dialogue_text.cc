@@ -1,8 +1,7 @@
 // The program's dialogue texts, written once for both builds' tests.
 #include "support/dialogue_text.h"
 
-#include <limits.h>
-#include <stdlib.h>
+#include "support/temp_dir.h"
 
 const char posix_pause_line[] = "Press any key to continue . . . \n";
 
@@ -41,10 +40,35 @@ std::string make_database_line(const std::string &database, bool present)
     if (!present)
         return "Looked for the database on this computer at " + database +
                ", but there is no file there.\n";
-    char real[PATH_MAX];
-    return "On this computer the database is " +
-           std::string(realpath(database.c_str(), real) ? real : "(missing: " + database + ")") +
-           "\n";
+    return "On this computer the database is " + real_path(database) + "\n";
+}
+
+std::string make_found_in_line(const std::string &prefix)
+{
+    return "Found in the Wine prefix " + real_path(prefix) + "\n";
+}
+
+std::string make_others_line(int others)
+{
+    if (others == 1)
+        return "1 other Wine prefix holds Morvanthel too; to fix that one, set WINEPREFIX to it.\n";
+    return std::to_string(others) +
+           " other Wine prefixes hold Morvanthel too; to fix another, set WINEPREFIX to it.\n";
+}
+
+std::string make_other_holder_line(const std::string &prefix)
+{
+    return "  " + real_path(prefix) + "\n";
+}
+
+const char search_advice_line[] = "To fix the game in another Wine prefix, run this again with "
+                                  "WINEPREFIX set to that prefix's folder.\n";
+
+std::string make_looked_in_line(int prefixes)
+{
+    return "Looked in " + std::to_string(prefixes) +
+           (prefixes == 1 ? " Wine prefix" : " Wine prefixes") +
+           "; if the game is in another one, set WINEPREFIX to it.\n";
 }
 
 const char wineprefix_missing[] = ", which does not exist.";

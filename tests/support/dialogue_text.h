@@ -52,6 +52,17 @@ extern const char wineprefix_without_game[];  // a prefix, but not the game's
 // A folder without registry files whose `inner` folder is a prefix.
 std::string wineprefix_did_you_mean(const std::string &inner);
 
+// The Linux build's lines of the search through the launchers' prefixes:
+// the line before the found line naming the chosen prefix, the count of
+// `others` that hold the game too, the line naming one of them, and the
+// advice after a refusal; and the line after the not-found message that
+// counts the prefixes it looked in.
+std::string make_found_in_line(const std::string &prefix);
+std::string make_others_line(int others);
+std::string make_other_holder_line(const std::string &prefix);
+extern const char search_advice_line[];
+std::string make_looked_in_line(int prefixes);
+
 // Returns the transcript up to the answer to the first question, with
 // `folder` found: the banner, the found line, `database_line` (empty from
 // the Windows build) and the question.

@@ -8,51 +8,15 @@
 
 #include <filesystem>
 
+#include "support/wine_game.h"
+
 namespace {
 
 // What a fixture home replaces in the environment, and restores.
 const char *const home_variables[4] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME",
                                         "XDG_CONFIG_HOME" };
 
-std::string registry(const std::string &root, const std::string &sections)
-{
-    return "WINE REGISTRY Version 2\n;; All keys relative to " + root + "\n\n#arch=win64\n\n" +
-           sections;
-}
-
-std::string escape(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string game_user_reg(const std::string &windows_folder)
-{
-    return registry("\\\\User\\\\S-1-5-21-0-0-0-1000",
-                    "[Software\\\\VXN\\\\Morvanthel] 1797936535\n#time=1dd92020a6cb402\n"
-                    "\"target_folder\"=\"" + escape(windows_folder) + "\"\n\n");
-}
-
-std::string game_system_reg(const std::string &windows_folder)
-{
-    return registry("\\\\Machine",
-                    "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
-                    "Uninstall\\\\Morvanthel_is1] 1797936535\n#time=1dd92020a5c20ec\n"
-                    "\"InstallLocation\"=\"" + escape(windows_folder) + "\"\n\n");
-}
-
-std::string other_reg()
-{
-    return registry("\\\\Machine", "[Software\\\\Other\\\\Program] 1797936535\n"
-                                   "\"InstallLocation\"=\"C:\\\\Other\\\\\"\n\n");
-}
 
 prefix_home::prefix_home()
 {
@@ -108,10 +72,8 @@ std::string prefix_home::add_prefix(const std::string &path, const std::string &
                                     const std::string &system_reg, time_t changed) const
 {
     std::string prefix = at(path);
+    make_prefix_drives(prefix);
     std::filesystem::create_directories(prefix + "/drive_c/Games/Morvanthel/export/db");
-    std::filesystem::create_directories(prefix + "/dosdevices");
-    if (symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()) != 0)
-        abort();
     const std::string *texts[2] = { &user_reg, &system_reg };
     const char *names[2] = { "/user.reg", "/system.reg" };
     for (int i = 0; i < 2; i++) {

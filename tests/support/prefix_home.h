@@ -10,14 +10,8 @@
 
 #include <string>
 
+#include "support/registry_file.h"
 #include "support/temp_dir.h"
-
-// The game's key in a user.reg, naming `windows_folder` (as stored, one
-// backslash per separator), and its uninstall key in a system.reg.
-std::string game_user_reg(const std::string &windows_folder);
-std::string game_system_reg(const std::string &windows_folder);
-// A registry file with only a key of another program in it.
-std::string other_reg();
 
 struct prefix_home {
     temp_dir top;                          // holds the home and what is beside it

@@ -1,6 +1,8 @@
 // Temporary folders and small file helpers for tests.
 #include "support/temp_dir.h"
 
+#include <limits.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -60,4 +62,10 @@ bool path_exists(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string real_path(const std::string &path)
+{
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) ? real : "(missing: " + path + ")";
 }

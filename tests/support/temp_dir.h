@@ -19,6 +19,10 @@ std::string read_file(const std::string &path);
 
 bool path_exists(const std::string &path);
 
+// Returns the real path of `path` (links resolved), or "(missing: path)"
+// when there is none.
+std::string real_path(const std::string &path);
+
 // Sorted names in `folder`, to show that nothing was created or left.
 std::vector<std::string> listing(const std::string &folder);
 

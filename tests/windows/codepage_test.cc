@@ -23,7 +23,7 @@
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
-#include "support/timed_wait.h"
+#include "support/process.h"
 
 namespace {
 
@@ -71,23 +71,16 @@ struct prefix_case {
 prefix_case prefixes[] = { { "win64", "" }, { "win32", "" } };
 std::string locale_dir;
 
-// In a child about to run Wine: sets the environment for `prefix` and
-// `locale`, then runs `argv`. Never returns.
-[[noreturn]] void exec_in(const prefix_case &prefix, const char *locale, const strings &argv)
+// The environment of a program run in `prefix` under locale `locale`.
+strings wine_env(const prefix_case &prefix, const char *locale)
 {
-    setenv("WINEPREFIX", prefix.path.c_str(), 1);
-    setenv("WINEARCH", prefix.arch, 1);
-    setenv("LC_ALL", locale, 1);
+    strings env = { "WINEPREFIX=" + prefix.path, std::string("WINEARCH=") + prefix.arch,
+                    std::string("LC_ALL=") + locale };
     // The made locales are the only ones under LOCPATH; C.UTF-8 is glibc's
     // own.
     if (std::string(locale) != "C.UTF-8")
-        setenv("LOCPATH", locale_dir.c_str(), 1);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back((char *)a.c_str());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+        env.push_back("LOCPATH=" + locale_dir);
+    return env;
 }
 
 // Runs `argv` in `prefix` under locale `locale`, with `input` as its
@@ -95,20 +88,10 @@ std::string locale_dir;
 run_result run(const prefix_case &prefix, const char *locale, const strings &argv,
                const std::string &input = "")
 {
-    temp_dir io;
-    write_file(io.path + "/in", input);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open((io.path + "/in").c_str(), O_RDONLY);
-        int out = open((io.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open((io.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        exec_in(prefix, locale, argv);
-    }
-    int status = wait_for(pid, 120);
-    return { status, read_file(io.path + "/out"), read_file(io.path + "/err") };
+    program_start start;
+    start.argv = argv;
+    start.env = wine_env(prefix, locale);
+    return run_program(start, input, 120);
 }
 
 // Both prefixes are made by Wine once, their servers kept running, and the
@@ -265,7 +248,7 @@ std::string run_on_terminal(const prefix_case &prefix, const char *locale, const
             cfmakeraw(&mode);
             tcsetattr(0, TCSANOW, &mode);
         }
-        exec_in(prefix, locale, argv);
+        exec_program(argv, wine_env(prefix, locale));
     }
     if (pid < 0)
         return "";

@@ -21,8 +21,8 @@
 
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/timed_wait.h"
 
 namespace {
 
@@ -46,37 +46,12 @@ const char machine_key[] =
 std::string prefix, drive_d;
 std::string drive_c() { return prefix + "/drive_c"; }
 
-// Starts `argv` with standard input from file descriptor `in` and output
-// into the files `out` and `err`.
-pid_t start(const strings &argv, int in, const std::string &out, const std::string &err)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back((char *)a.c_str());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // Runs `argv` with `input` as its standard input, for at most two minutes.
 run_result run(const strings &argv, const std::string &input = "")
 {
-    temp_dir io;
-    write_file(io.path + "/in", input);
-    int in = open((io.path + "/in").c_str(), O_RDONLY);
-    pid_t pid = start(argv, in, io.path + "/out", io.path + "/err");
-    close(in);
-    int status = wait_for(pid, 120);
-    return { status, read_file(io.path + "/out"), read_file(io.path + "/err") };
+    program_start start;
+    start.argv = argv;
+    return run_program(start, input, 120);
 }
 
 // Runs Wine's reg tool; returns its exit status.
@@ -431,7 +406,12 @@ TEST(WindowsRun, PauseWaitsForOneKey)
     temp_dir io;
     int answers[2];
     ASSERT_EQ(pipe(answers), 0);
-    pid_t pid = start({ "wine", HOTFIX_EXE }, answers[0], io.path + "/out", io.path + "/err");
+    program_start start;
+    start.argv = { "wine", HOTFIX_EXE };
+    start.input_fd = answers[0];
+    start.output_file = io.path + "/out";
+    start.error_file = io.path + "/err";
+    pid_t pid = start_program(start);
     close(answers[0]);
     ASSERT_EQ(write(answers[1], "y\ny\n", 4), 4);
 

@@ -11,23 +11,22 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "support/timed_wait.h"
+#include "support/process.h"
+#include "support/wine_fixture_gate.h"
+#include "support/wine_game.h"
 #include "wine/drives.h"
 #include "wine/fold.h"
 
 namespace {
 
+// Skips the run when the Wine-made prefixes it reads are missing.
+testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
+
 // A prefix folder whose drive C: links to its drive_c, as Wine lays it out.
 struct drive_prefix {
     temp_dir prefix;
     std::string c = prefix.path + "/drive_c";
-    drive_prefix()
-    {
-        std::filesystem::create_directories(c);
-        std::filesystem::create_directories(prefix.path + "/dosdevices");
-        if (symlink("../drive_c", (prefix.path + "/dosdevices/c:").c_str()) != 0)
-            abort();
-    }
+    drive_prefix() { make_prefix_drives(prefix.path); }
     std::string map(const std::string &path) const
     {
         char *host = map_drive_path(prefix.path.c_str(), path.c_str());
@@ -209,28 +208,20 @@ TEST(FoldNames, CodePoints)
 // Runs `wine cmd /c` in `prefix` on one line of "(if exist PATH echo N)&"
 // for each path; returns, for each, whether Wine found it, or "" when Wine
 // did not run to its end.
-std::string ask_wine_exist(const std::string &prefix, const std::vector<std::string> &paths,
-                           const std::string &out_file)
+std::string ask_wine_exist(const std::string &prefix, const std::vector<std::string> &paths)
 {
     std::string line;
     for (size_t i = 0; i < paths.size(); i++)
         line += "(if exist " + paths[i] + " echo " + std::to_string(i) + ")&";
     line += "echo end";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0)
-            _exit(127);
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execlp("wine", "wine", "cmd", "/c", line.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    if (pid < 0 || wait_for(pid, 120) != 0)
+    program_start start;
+    start.argv = {"wine", "cmd", "/c", line};
+    start.env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
+    run_result run = run_program(start, "", 120);
+    if (run.status != 0)
         return "";
     std::string found(paths.size(), '0');
-    std::string out = read_file(out_file);
+    const std::string &out = run.out;
     if (out.find("end") == std::string::npos)
         return "";
     size_t at = 0;
@@ -285,7 +276,7 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
         expected.push_back(f.found);
     }
 
-    std::string wine = ask_wine_exist(prefix, paths, share.path + "/wine.out");
+    std::string wine = ask_wine_exist(prefix, paths);
     std::string tool;
     for (const std::string &path : paths) {
         char *host = map_drive_path(prefix.c_str(), path.c_str());

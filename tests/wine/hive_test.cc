@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "support/reg_value_cases.h"
+#include "support/registry_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -70,15 +72,6 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
     return r;
 }
 
-std::string bytes(const char *s, size_t n)
-{
-    return std::string(s, n);
-}
-#define B(s) bytes(s, sizeof(s) - 1)
-
-#define HEAD "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
-#define KEY "[Software\\\\VXN] 1700000000\n#time=1d9\n"
-
 struct text_case {
     const char *label;
     const char *file;  // the hive, read with the 32-bit view
@@ -91,61 +84,11 @@ struct text_case {
 
 const char vxn[] = "Software\\VXN";
 
+// What value lines hold is in support/reg_value_cases.h, read below; these
+// are the cases of the file around them.
 const text_case text_cases[] = {
-    // Escapes in strings.
-    {"quote backslash brackets", HEAD KEY R"("v"="\\ \" \[ \]")" "\n", vxn, "v", true, 1, B("\\ \" [ ]\0")},
-    {"C escapes", HEAD KEY R"("v"="\a\b\t\n\v\f\r\e")" "\n", vxn, "v", true, 1,
-     B("\a\b\t\n\v\f\r\x1b\0")},
-    {"other escapes stand for themselves", HEAD KEY R"("v"="\q\%\ \'")" "\n", vxn, "v", true, 1,
-     B("q% '\0")},
-    {"escaped non-ASCII", HEAD KEY "\"v\"=\"\\\xc3\xa4\"\n", vxn, "v", true, 1, B("\xc3\xa4\0")},
-    {"octal", HEAD KEY R"("v"="\101\60\0end\1012\1234\8")" "\n", vxn, "v", true, 1,
-     B("A0\0endA2S48\0")},
-    {"hex escapes", HEAD KEY R"("v"="\x41\x4a\x4142\x41424\xg\x00e9t")" "\n", vxn, "v", true, 1,
-     B("AJ\xe4\x85\x82\xe4\x85\x82"
-       "4xg\xc3\xa9t\0")},
-    {"surrogate pair", HEAD KEY R"("v"="\xd83d\xde00!")" "\n", vxn, "v", true, 1,
-     B("\xf0\x9f\x98\x80!\0")},
-    {"unpaired surrogates", HEAD KEY R"("v"="\xd83dA\xde00\xd83d\xd83d\xde00\xd800")" "\n", vxn, "v",
-     true, 1,
-     B("\xef\xbf\xbd"
-       "A\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80\xef\xbf\xbd\0")},
-    {"UTF-8 text", HEAD KEY "\"v\"=\"Morv\xc3\xa4nthel \xf0\x9f\x98\x80\"\n", vxn, "v", true, 1,
-     B("Morv\xc3\xa4nthel \xf0\x9f\x98\x80\0")},
-    {"bad UTF-8", HEAD KEY "\"v\"=\"a\xff\xc3(\"\n", vxn, "v", true, 1,
-     B("a\xef\xbf\xbd\xef\xbf\xbd(\0")},
+    // Escapes in names.
     {"escapes in names", HEAD KEY R"("a\"b\\c\x41"="1")" "\n", vxn, "a\"b\\cA", true, 1, B("1\0")},
-    {"str: tag", HEAD KEY R"("v"=str:"x")" "\n", vxn, "v", true, 1, B("x\0")},
-    {"empty string", HEAD KEY R"("v"="")" "\n", vxn, "v", true, 1, B("\0")},
-    {"text after the closing quote", HEAD KEY R"("v"="x" junk)" "\n", vxn, "v", true, 1, B("x\0")},
-
-    // hex(1): text kept as stored, UTF-16LE.
-    {"hex(1) empty", HEAD KEY "\"v\"=hex(1):\n", vxn, "v", true, 1, ""},
-    {"hex(1) unterminated", HEAD KEY "\"v\"=hex(1):41,00,42,00\n", vxn, "v", true, 1, "AB"},
-    {"hex(1) terminated", HEAD KEY "\"v\"=hex(1):41,00,42,00,00,00\n", vxn, "v", true, 1, B("AB\0")},
-    {"hex(1) odd length", HEAD KEY "\"v\"=hex(1):41,00,42\n", vxn, "v", true, 1, "A"},
-    {"hex(1) one byte", HEAD KEY "\"v\"=hex(1):41\n", vxn, "v", true, 1, ""},
-    {"hex(1) non-ASCII", HEAD KEY "\"v\"=hex(1):e4,00,3d,d8,00,de\n", vxn, "v", true, 1,
-     B("\xc3\xa4\xf0\x9f\x98\x80")},
-    {"hex(1) unpaired surrogate", HEAD KEY "\"v\"=hex(1):3d,d8,41,00,3d,d8\n", vxn, "v", true, 1,
-     B("\xef\xbf\xbd"
-       "A\xef\xbf\xbd")},
-    {"hex(1) on several lines", HEAD KEY "\"v\"=hex(1):41,00,\\\n  42,00\n", vxn, "v", true, 1,
-     "AB"},
-
-    // Other types keep their own number.
-    {"str(2)", HEAD KEY R"("v"=str(2):"%x%")" "\n", vxn, "v", true, 2, B("%x%\0")},
-    {"str(7)", HEAD KEY R"("v"=str(7):"a\0b\0")" "\n", vxn, "v", true, 7, B("a\0b\0\0")},
-    {"hex(2)", HEAD KEY "\"v\"=hex(2):41,00\n", vxn, "v", true, 2, "A"},
-    {"hex", HEAD KEY "\"v\"=hex:00,ff,10\n", vxn, "v", true, 3, B("\x00\xff\x10")},
-    {"hex with blanks and short bytes", HEAD KEY "\"v\"=hex:01 , 2,003 \n", vxn, "v", true, 3,
-     B("\x01\x02\x03")},
-    {"hex empty", HEAD KEY "\"v\"=hex:\n", vxn, "v", true, 3, ""},
-    {"hex(b)", HEAD KEY "\"v\"=hex(b):01,02,03,04,05,06,07,08\n", vxn, "v", true, 11,
-     B("\x01\x02\x03\x04\x05\x06\x07\x08")},
-    {"hex(100)", HEAD KEY "\"v\"=hex(100):01\n", vxn, "v", true, 256, "\x01"},
-    {"hex(0)", HEAD KEY "\"v\"=hex(0):\n", vxn, "v", true, 0, ""},
-    {"dword", HEAD KEY "\"v\"=dword:0000002a\n", vxn, "v", true, 4, B("\x2a\0\0\0")},
 
     // Hex data wrapped over lines.
     {"continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04,\\\n  05\n\"w\"=dword:00000001\n", vxn,
@@ -269,16 +212,6 @@ const text_case text_cases[] = {
      HEAD KEY "junk\n\"unterminated=1\n\"x\"\n\"y\"=\n=\"3\"\n@\n\"v\"=\"good\"\n\"z\"=bogus:1\n",
      vxn, "v", true, 1, B("good\0")},
     {"no '='", HEAD KEY "\"v\" \"p\"\n", vxn, "v", false, 0, ""},
-    {"unterminated string", HEAD KEY "\"v\"=\"no end\n", vxn, "v", false, 0, ""},
-    {"backslash at the end", HEAD KEY "\"v\"=\"x\\\n", vxn, "v", false, 0, ""},
-    {"unknown tag", HEAD KEY "\"v\"=str(3):\"x\"\n", vxn, "v", false, 0, ""},
-    {"blank before hex data", HEAD KEY "\"v\"=hex: 01\n", vxn, "v", false, 0, ""},
-    {"bad hex byte", HEAD KEY "\"v\"=hex:01,zz\n", vxn, "v", false, 0, ""},
-    {"hex number too big", HEAD KEY "\"v\"=hex:100\n", vxn, "v", false, 0, ""},
-    {"bad hex type", HEAD KEY "\"v\"=hex(zz):00\n", vxn, "v", false, 0, ""},
-    {"hex type unclosed", HEAD KEY "\"v\"=hex(1:00\n", vxn, "v", false, 0, ""},
-    {"empty dword", HEAD KEY "\"v\"=dword:\n", vxn, "v", false, 0, ""},
-    {"dword too long", HEAD KEY "\"v\"=dword:123456789\n", vxn, "v", false, 0, ""},
     {"broken key line ends the key", HEAD KEY "\"a\"=\"1\"\n[Software\\\\VXN\n\"v\"=\"p\"\n", vxn,
      "v", false, 0, ""},
     {"broken key line is no key", HEAD "[Software\\\\VXN\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
@@ -289,22 +222,40 @@ const text_case text_cases[] = {
      false, 0, ""},
 };
 
+// Writes `text` to `file` and reads value `name` of key `path` at every
+// step: it is there or not, with `type` and `bytes`.
+void expect_at_every_step(const std::string &file, const std::string &text, const std::string &label,
+                          const char *path, const char *name, bool found, unsigned long type,
+                          const std::string &bytes)
+{
+    ASSERT_TRUE(write_file(file, text));
+    for (size_t step : steps) {
+        SCOPED_TRACE(label + ", step " + std::to_string(step));
+        lookup r = look_up(file, path, name, step);
+        EXPECT_EQ(found, r.found);
+        if (found) {
+            EXPECT_EQ(type, r.type);
+            EXPECT_EQ(bytes, r.bytes);
+        }
+    }
+}
+
 TEST(HiveFile, CasesAtEveryStep)
 {
     temp_dir dir;
-    const std::string file = dir.path + "/system.reg";
-    for (const text_case &c : text_cases) {
-        ASSERT_TRUE(write_file(file, c.file));
-        for (size_t step : steps) {
-            SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
-            lookup r = look_up(file, c.path, c.name, step);
-            EXPECT_EQ(c.found, r.found);
-            if (c.found) {
-                EXPECT_EQ(c.type, r.type);
-                EXPECT_EQ(c.bytes, r.bytes);
-            }
-        }
-    }
+    for (const text_case &c : text_cases)
+        expect_at_every_step(dir.path + "/system.reg", c.file, c.label, c.path, c.name, c.found,
+                             c.type, c.bytes);
+}
+
+// Each value case of the shared table as the one value of a key.
+TEST(HiveFile, ValueCasesAtEveryStep)
+{
+    temp_dir dir;
+    for (const reg_value_case &c : reg_value_cases)
+        expect_at_every_step(dir.path + "/system.reg", HEAD KEY "\"v\"=" + std::string(c.data) + "\n",
+                             c.data, vxn, "v", c.type != value_malformed, (unsigned long)c.type,
+                             c.bytes);
 }
 
 TEST(HiveFile, WhichKeysExist)

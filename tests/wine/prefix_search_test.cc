@@ -14,35 +14,17 @@
 #include <vector>
 
 #include "locate/locate.h"
+#include "support/dialogue_text.h"
 #include "support/prefix_home.h"
-#include "support/timed_wait.h"
+#include "support/process.h"
 #include "wine/launcher_tree.h"
 #include "wine/prefix.h"
 
 namespace {
 
-const std::string not_found =
-    "Cannot find your Morvanthel installation. Try running this with the same user "
-    "profile as was used for installing Morvanthel.\n";
+const std::string not_found = make_dialogue_text("\n").not_found;
 const std::string game = "C:\\Games\\Morvanthel";
 const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
-
-std::string real(const std::string &path)
-{
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? buf : "<" + path + " missing>";
-}
-
-std::string found_in(const std::string &prefix)
-{
-    return "Found in the Wine prefix " + real(prefix) + "\n";
-}
-
-std::string looked_in(int count)
-{
-    return "Looked in " + std::to_string(count) + (count == 1 ? " Wine prefix" : " Wine prefixes") +
-           "; if the game is in another one, set WINEPREFIX to it.\n";
-}
 
 struct located {
     std::string folder;  // "<none>" when not found
@@ -305,8 +287,8 @@ TEST(PrefixSearch, EachLauncherPlace)
             continue;
         }
         EXPECT_EQ(r.folder, game + "\\");
-        EXPECT_EQ(r.prefix, real(h.at(l.chosen)));
-        EXPECT_EQ(r.out, found_in(h.at(l.chosen)));
+        EXPECT_EQ(r.prefix, real_path(h.at(l.chosen)));
+        EXPECT_EQ(r.out, make_found_in_line(h.at(l.chosen)));
     }
 }
 
@@ -356,13 +338,13 @@ TEST(PrefixSearch, HomeWineWithoutTheGameIsCountedOnce)
     h.link("~/.cxoffice/same", "../.wine");
     h.add_prefix(steam + "1/pfx", other_reg());
     located r = locate();
-    EXPECT_EQ(r.out, not_found + looked_in(2));
+    EXPECT_EQ(r.out, not_found + make_looked_in_line(2));
     EXPECT_EQ(r.err, "");
 
     add_game(h, steam + "2/pfx", "C:\\Steam", 1000000000);
     r = locate();
     EXPECT_EQ(r.folder, "C:\\Steam\\");
-    EXPECT_EQ(r.out, found_in(h.at(steam + "2/pfx")));
+    EXPECT_EQ(r.out, make_found_in_line(h.at(steam + "2/pfx")));
 }
 
 TEST(PrefixSearch, NewestPrefixWins)
@@ -390,10 +372,9 @@ TEST(PrefixSearch, NewestPrefixWins)
         std::string chosen = c.folder[3] == 'A' ? "~/.cxoffice/a"
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
-        EXPECT_EQ(r.prefix, real(h.at(chosen)));
-        EXPECT_EQ(r.out, found_in(h.at(chosen)) +
-                             "2 other Wine prefixes hold Morvanthel too; to fix another, set "
-                             "WINEPREFIX to it.\n");
+        EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
+        EXPECT_EQ(r.out, make_found_in_line(h.at(chosen)) +
+                             make_others_line(2));
     }
 }
 
@@ -406,9 +387,8 @@ TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
     add_game(h, "~/.cxoffice/b", "C:\\B", 2000);
     located r = locate();
     EXPECT_EQ(r.folder, "C:\\B\\");
-    EXPECT_EQ(r.out, found_in(h.at("~/.cxoffice/b")) +
-                         "1 other Wine prefix holds Morvanthel too; to fix that one, set "
-                         "WINEPREFIX to it.\n");
+    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) +
+                         make_others_line(1));
 }
 
 TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
@@ -424,7 +404,7 @@ TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
         h.folder(steam + "99");  // no prefix: no registry file
         located r = locate();
         EXPECT_EQ(r.folder, "<none>");
-        EXPECT_EQ(r.out, not_found + looked_in(c.prefixes));
+        EXPECT_EQ(r.out, not_found + make_looked_in_line(c.prefixes));
         EXPECT_EQ(r.prefix, h.home + "/.wine");
     }
 }
@@ -481,7 +461,7 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     located r = locate();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.folder, game + "\\");
-    EXPECT_EQ(r.out, found_in(h.at("~/.cxoffice/Morv")));
+    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/Morv")));
 }
 
 // Watches `paths` for opens; returns the inotify descriptor and fills

@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/reg_value_cases.h"
+#include "support/registry_file.h"
 
-std::string bytes(const char *s, size_t n)
-{
-    return std::string(s, n);
-}
-#define B(s) bytes(s, sizeof(s) - 1)
+namespace {
 
 // The caller's text as code units.
 std::vector<unsigned short> units_of(const char *text, bool path)
@@ -257,60 +254,11 @@ TEST(HexData, GoesOnToTheNextLine)
     }
 }
 
+// The shared table of value cases (support/reg_value_cases.h), which the
+// hive reader also reads from whole files.
 TEST(ValueData, DecodesEveryKind)
 {
-    const struct {
-        const char *data;  // what follows '=', with any lines below
-        long type;         // -1: malformed
-        std::string bytes;
-    } cases[] = {
-        {"\"plain\"", reg_text_sz, B("plain\0")},
-        {"\"\\\\ \\\" \\[ \\]\"", reg_text_sz, B("\\ \" [ ]\0")},
-        {"\"\\a\\b\\t\\n\\v\\f\\r\\e\"", reg_text_sz, B("\a\b\t\n\v\f\r\x1b\0")},
-        {"\"\\q\\%\\'\"", reg_text_sz, B("q%'\0")},
-        {"\"\\101\\60\\0end\\1234\\8\"", reg_text_sz, B("A0\0endS48\0")},
-        {"\"\\x41\\x4142\\x41424\\xg\"", reg_text_sz, B("A\xe4\x85\x82\xe4\x85\x82" "4xg\0")},
-        {"\"\\xd83d\\xde00!\"", reg_text_sz, B("\xf0\x9f\x98\x80!\0")},
-        {"\"\\xd83dA\\xde00\"", reg_text_sz, B("\xef\xbf\xbd" "A\xef\xbf\xbd\0")},
-        {"\"\\xd800\"", reg_text_sz, B("\xef\xbf\xbd\0")},
-        {"\"a\xff\xc3(\"", reg_text_sz, B("a\xef\xbf\xbd\xef\xbf\xbd(\0")},
-        {"\"\\\xc3\xa4\"", reg_text_sz, B("\xc3\xa4\0")},
-        {"\"x\" junk", reg_text_sz, B("x\0")},
-        {"str:\"x\"", reg_text_sz, B("x\0")},
-        {"str(2):\"%x%\"", reg_text_expand_sz, B("%x%\0")},
-        {"str(7):\"a\\0b\\0\"", reg_text_multi_sz, B("a\0b\0\0")},
-        {"dword:0000002a", reg_text_dword, B("\x2a\0\0\0")},
-        {"dword:ffffffff", reg_text_dword, B("\xff\xff\xff\xff")},
-        {"hex:00,ff,10", reg_text_binary, B("\x00\xff\x10")},
-        {"hex:01 , 2,003 ", reg_text_binary, B("\x01\x02\x03")},
-        {"hex:", reg_text_binary, ""},
-        {"hex(0):", 0, ""},
-        {"hex(b):01,02,03,04,05,06,07,08", 11, B("\x01\x02\x03\x04\x05\x06\x07\x08")},
-        {"hex(ffffffff):01", 0xffffffffL, "\x01"},
-        {"hex(1):41,00,42,00,00,00", reg_text_sz, B("AB\0")},
-        {"hex(1):41,00,42", reg_text_sz, "A"},
-        {"hex(2):e4,00,3d,d8,00,de", reg_text_expand_sz, B("\xc3\xa4\xf0\x9f\x98\x80")},
-        {"hex(1):3d,d8", reg_text_sz, B("\xef\xbf\xbd")},
-        {"hex:01,02,\\\n  03,\\\r\n  04", reg_text_binary, B("\x01\x02\x03\x04")},
-        {"hex(1):41,00,\\\n  42,00", reg_text_sz, "AB"},
-        {"\"no end", -1, ""},
-        {"\"x\\", -1, ""},
-        {"\"x\\\n\"", -1, ""},
-        {"str(3):\"x\"", -1, ""},
-        {"hex: 01", -1, ""},
-        {"hex:01,zz", -1, ""},
-        {"hex:100", -1, ""},
-        {"hex(zz):00", -1, ""},
-        {"hex(1:00", -1, ""},
-        {"hex(100000000):00", -1, ""},
-        {"dword:", -1, ""},
-        {"dword:123456789", -1, ""},
-        {"hex:01,\\", -1, ""},
-        {"hex:01,\\\n  zz", -1, ""},
-        {"bogus:1", -1, ""},
-        {"", -1, ""},
-    };
-    for (const auto &c : cases) {
+    for (const reg_value_case &c : reg_value_cases) {
         SCOPED_TRACE(c.data);
         std::string text = c.data;
         reg_line l = line_of(text);
