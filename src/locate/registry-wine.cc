@@ -18,7 +18,7 @@ enum { reg_bad_handle = 6, reg_bad_argument = 87 };
 
 long seam_status(int rc)
 {
-    return rc == hive_ok ? reg_ok : rc == hive_no_memory ? reg_no_memory : reg_not_found;
+    return rc == wine_ok ? reg_ok : rc == wine_no_memory ? reg_no_memory : reg_not_found;
 }
 
 // The hive's file in storage the caller frees, or null with *error set.
@@ -57,7 +57,7 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     // Wow6432Node; the user hive is never redirected.
     int rc = read_hive_key(file, path ? path : "", hive == reg_local_machine, k);
     free(file);
-    if (rc != hive_ok) {
+    if (rc != wine_ok) {
         free(k);
         return seam_status(rc);
     }
@@ -76,7 +76,7 @@ long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned cha
     size_t cap = data ? *size : 0, len = 0;
     unsigned long t = 0;
     int rc = read_hive_value(k, name ? name : "", &t, data, cap, &len);
-    if (rc != hive_ok)
+    if (rc != wine_ok)
         return seam_status(rc);
     if (len > 0xffffffffu)
         return reg_no_memory;

@@ -48,7 +48,9 @@ namespace {
 const size_t chunk_size = HOTFIX_HIVE_CHUNK_SIZE;
 const int read_tries = 3;
 
-enum { line_ok, line_end, line_error, line_no_memory, line_long };
+// What read_next_line found: a whole line, the end of the file, or a line
+// longer than it was asked to read.
+enum { got_line, got_end, got_long_line };
 
 // The pass's state: the buffer holds file bytes [base, base + len); the
 // search for key lines goes on at `pos`.
@@ -149,14 +151,15 @@ ssize_t read_chunk(scan *s)
 // an unfinished last one). A key line is never the wanted key, but its
 // form is settled as it goes by (a ']' outside an escape), since whether
 // hex data below it may go on depends on it. With `keys` false (before
-// the first key) a key line is not expected. Returns line_ok; line_error
-// when the line is one of the wanted key's, a key line before the first
-// key, or data that ends in a backslash below a well-formed key (Wine
-// could take the next line as more hex data); or when reading fails.
+// the first key) a key line is not expected. Returns wine_ok;
+// wine_not_found when the line is one of the wanted key's, a key line
+// before the first key, or data that ends in a backslash below a
+// well-formed key (Wine could take the next line as more hex data); or
+// when reading fails.
 int pass_long_line(scan *s, size_t start, bool keys)
 {
     if (s->in_key)
-        return line_error;
+        return wine_not_found;
     // A key line's form is settled before the buffer lets go of it, so one
     // still unsettled is in the buffer: this line, or one above it.
     bool own_key = s->have_key && s->key_ok < 0 && s->key_at >= start;
@@ -178,7 +181,7 @@ int pass_long_line(scan *s, size_t start, bool keys)
             char c = s->buf[i];
             if (blank && c == '[' && !swallowed) {
                 if (!keys)
-                    return line_error;
+                    return wine_not_found;
                 blank = false;
                 own_key = s->have_key = true;
                 s->key_ok = -1;
@@ -204,7 +207,7 @@ int pass_long_line(scan *s, size_t start, bool keys)
                 s->key_ok = 0;  // the name ends before its ']'
             bool backslash = tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\');
             if (!own_key && s->have_key && s->key_ok > 0 && backslash)
-                return line_error;
+                return wine_not_found;
             size_t next = end + 1;
             memmove(s->buf, s->buf + next, s->len - next);
             s->len -= next;
@@ -216,7 +219,7 @@ int pass_long_line(scan *s, size_t start, bool keys)
         from = 0;
         ssize_t n = read_chunk(s);
         if (n < 0)
-            return line_error;
+            return wine_not_found;
         if (n == 0)
             break;
     }
@@ -225,7 +228,7 @@ int pass_long_line(scan *s, size_t start, bool keys)
     s->floor = 0;
     s->floor_in = false;
     s->key_at = 0;
-    return line_ok;
+    return wine_ok;
 }
 
 // Drops the buffer's bytes before `keep` (a line start) and reads more,
@@ -240,7 +243,7 @@ int refill(scan *s, size_t keep, hive_key *k)
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
         if (!append_text(k, s->buf + s->copy_from, keep - s->copy_from))
-            return line_no_memory;
+            return wine_no_memory;
         s->copy_from = 0;
     }
     s->floor_in = is_swallowed(s, keep);
@@ -255,10 +258,10 @@ int refill(scan *s, size_t keep, hive_key *k)
     // chunk. Below that, small steps still end the buffer anywhere.
     while (s->len > s->cap / 2) {
         if (s->cap > (size_t)-1 / 2)
-            return line_no_memory;
+            return wine_no_memory;
         char *b = (char *)realloc(s->buf, 2 * s->cap);
         if (!b)
-            return line_no_memory;
+            return wine_no_memory;
         s->buf = b;
         s->cap *= 2;
     }
@@ -266,7 +269,7 @@ int refill(scan *s, size_t keep, hive_key *k)
     while (got < want && s->len < s->cap && !s->eof) {
         ssize_t n = read_chunk(s);
         if (n < 0)
-            return line_error;
+            return wine_not_found;
         got += (size_t)n;
     }
     if (s->eof && s->len > 0 && s->buf[s->len - 1] != '\n') {
@@ -277,13 +280,15 @@ int refill(scan *s, size_t keep, hive_key *k)
         if (s->pos > end)
             s->pos = end;
     }
-    return line_ok;
+    return wine_ok;
 }
 
 // The next whole line of the file, in the buffer, for the lines before the
-// first key, read one by one. A line longer than `most` bytes is a
-// line_error, found without reading it whole.
-int read_next_line(scan *s, reg_line *l, size_t most)
+// first key, read one by one. Returns wine_ok with *got set: got_line with
+// the line in *l, got_end at the end of the file, or got_long_line for a
+// line longer than `most` bytes, found without reading it whole. Fails as
+// refill does.
+int read_next_line(scan *s, reg_line *l, size_t most, int *got)
 {
     size_t looked = s->pos;
     for (;;) {
@@ -291,15 +296,15 @@ int read_next_line(scan *s, reg_line *l, size_t most)
         if (nl) {
             read_reg_line(s->buf + s->pos, nl + 1, l);
             s->pos = (size_t)(l->next - s->buf);
-            return line_ok;
+            *got = got_line;
+            return wine_ok;
         }
-        if (s->eof)
-            return line_end;
-        if (s->len - s->pos > most)
-            return line_long;
+        *got = s->eof ? got_end : got_long_line;
+        if (s->eof || s->len - s->pos > most)
+            return wine_ok;
         looked = s->len - s->pos;
         int rc = refill(s, s->pos, nullptr);
-        if (rc != line_ok)
+        if (rc != wine_ok)
             return rc;
         if (looked > s->len)
             looked = s->len;  // the unfinished last line was dropped
@@ -397,21 +402,16 @@ int make_wanted(const char *path, bool redirect, wanted *w)
 {
     w->units = decode_caller_text(path, true, &w->n);
     if (!w->units)
-        return hive_no_memory;
+        return wine_no_memory;
     if ((redirect && !redirect_to_wow64(&w->units, &w->n)) ||
         !spell_key_path(w->units, w->n, &w->spell, &w->spell_len)) {
         free(w->units);
-        return hive_no_memory;
+        return wine_no_memory;
     }
-    return hive_ok;
+    return wine_ok;
 }
 
-int convert_line_status(int rc)
-{
-    return rc == line_no_memory ? hive_no_memory : hive_not_found;
-}
-
-// The header and the options before the first key: returns hive_ok with
+// The header and the options before the first key: returns wine_ok with
 // the first key line in *l (*any false when there is none) and *arch 32,
 // 64 or 0 when the file does not say.
 int read_header(scan *s, reg_line *l, bool *any, int *arch)
@@ -419,31 +419,32 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
     static const char header[] = "WINE REGISTRY Version 2";
     // Any longer first line (a CR aside) is no header: a file of one long
     // line is not read into memory whole.
-    int rc = read_next_line(s, l, sizeof header);
-    if (rc != line_ok)
-        return rc == line_long ? hive_not_found : convert_line_status(rc);
+    int got;
+    int rc = read_next_line(s, l, sizeof header, &got);
+    if (rc != wine_ok || got != got_line)
+        return rc != wine_ok ? rc : wine_not_found;
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
         memcmp(l->start, header, sizeof header - 1) != 0)
-        return hive_not_found;
+        return wine_not_found;
     *arch = 0;
     // Wine reads #arch only before the first key.
     for (;;) {
-        rc = read_next_line(s, l, hive_line_cap);
-        if (rc == line_long) {
+        rc = read_next_line(s, l, hive_line_cap, &got);
+        if (rc != wine_ok || got == got_end)
+            break;
+        if (got == got_long_line) {
             size_t p = s->pos;
             while (p < s->len && is_reg_blank((unsigned char)s->buf[p]))
                 p++;
             if (p < s->len && s->buf[p] == '[') {
                 // A long first key line: the keys' pass sees to it.
                 l->start = s->buf + s->pos;
-                rc = line_ok;
                 break;
             }
-            if ((rc = pass_long_line(s, s->pos, false)) == line_ok)
-                continue;
+            if ((rc = pass_long_line(s, s->pos, false)) != wine_ok)
+                break;
+            continue;
         }
-        if (rc != line_ok)
-            break;
         if (l->p == l->end)
             continue;
         if (*l->p == '[')
@@ -455,18 +456,18 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
                     : len == 11 && !memcmp(l->p, "#arch=win64", 11) ? 64
                                                                      : -1;
             if (a < 0 || (*arch && a != *arch))
-                return hive_not_found;
+                return wine_not_found;
             *arch = a;
         }
     }
-    if (rc != line_ok && rc != line_end)
-        return convert_line_status(rc);
-    *any = rc == line_ok;
-    return hive_ok;
+    if (rc != wine_ok)
+        return rc;
+    *any = got != got_end;
+    return wine_ok;
 }
 
 // The lines from the first key line (at s->pos) on: copies each stretch of
-// the wanted key's lines into *k. Returns hive_ok when the key exists
+// the wanted key's lines into *k. Returns wine_ok when the key exists
 // (perhaps only as the parent of others). The pass jumps from '[' to '['.
 int scan_keys(scan *s, const wanted *w, hive_key *k)
 {
@@ -484,8 +485,8 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             size_t last = find_last_line_start(s);
             int rc = s->len - last > hive_line_cap ? pass_long_line(s, last, true)
                                                    : refill(s, last, k);
-            if (rc != line_ok)
-                return convert_line_status(rc);
+            if (rc != wine_ok)
+                return rc;
             continue;
         }
         const char *t = q;
@@ -498,8 +499,8 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         // Most key lines differ from the wanted path within their first
         // bytes: their end is never looked for.
         const char *limit = s->buf + s->len;
-        int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : -1;
-        if (m < 0) {
+        int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : key_undecided;
+        if (m == key_undecided) {
             const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
             if (!nl && !s->eof && s->len - at > hive_line_cap) {
                 // A key line past the cap: never the wanted key, but it
@@ -508,7 +509,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
                                                 : follows_backslash(s, at) && is_swallowed(s, at);
                 if (!swallowed && s->in_key) {
                     if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
-                        return hive_no_memory;
+                        return wine_no_memory;
                     k->sections[k->count - 1].end = k->len;
                     s->in_key = false;
                 }
@@ -518,15 +519,15 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
                     s->key_ok = -1;
                 }
                 int rc = pass_long_line(s, at, true);
-                if (rc != line_ok)
-                    return convert_line_status(rc);
+                if (rc != wine_ok)
+                    return rc;
                 continue;
             }
             if (!nl && !s->eof) {
                 s->pos = at;  // looked at again once whole
                 int rc = refill(s, find_last_line_start(s), k);
-                if (rc != line_ok)
-                    return convert_line_status(rc);
+                if (rc != wine_ok)
+                    return rc;
                 continue;
             }
             if (nl)
@@ -543,11 +544,11 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
             continue;
         if (s->in_key) {
             if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
-                return hive_no_memory;
+                return wine_no_memory;
             k->sections[k->count - 1].end = k->len;
             s->in_key = false;
         }
-        if (m < 0)
+        if (m == key_undecided)
             m = match_key_line(q, limit, w->units, w->n);
         s->have_key = true;
         s->key_at = (size_t)(q - s->buf);
@@ -556,16 +557,16 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         found |= m == key_exact || m == key_below;
         if (s->in_key) {
             if (!add_section(k, s->base + at))
-                return hive_no_memory;
+                return wine_no_memory;
             s->copy_from = at;
         }
     }
     if (s->in_key) {
         if (!append_text(k, s->buf + s->copy_from, s->len - s->copy_from))
-            return hive_no_memory;
+            return wine_no_memory;
         k->sections[k->count - 1].end = k->len;
     }
-    return found ? hive_ok : hive_not_found;
+    return found ? wine_ok : wine_not_found;
 }
 
 // Whether the copied sections are still what the file holds where they
@@ -600,46 +601,47 @@ bool is_same_file_state(const struct stat *a, const struct stat *b)
            a->st_ctim.tv_sec == b->st_ctim.tv_sec && a->st_ctim.tv_nsec == b->st_ctim.tv_nsec;
 }
 
-enum { read_changed = -1 };
-
-// One read of the file, start to end. Returns a hive status, or
-// read_changed when the file changed while it was read.
-int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *k)
+// One read of the file, start to end. Returns its status, with *changed
+// set when the file changed while it was read (what it found then may mix
+// versions).
+int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *k,
+              bool *changed)
 {
+    *changed = false;
     struct stat before, after;
     if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || lseek(fd, 0, SEEK_SET) != 0)
-        return hive_not_found;
+        return wine_not_found;
     scan s = {};
     s.fd = fd;
     s.step = step;
     s.cap = step;
     s.buf = (char *)malloc(s.cap);
     if (!s.buf)
-        return hive_no_memory;
+        return wine_no_memory;
     reg_line l;
     bool any = false;
     int arch = 0;
     int rc = read_header(&s, &l, &any, &arch);
     wanted w = {};
-    if (rc == hive_ok)
+    if (rc == wine_ok)
         rc = make_wanted(path, wow64_view && arch == 64, &w);
-    if (rc == hive_ok) {
+    if (rc == wine_ok) {
         s.pos = (size_t)(l.start - s.buf);
         if (any)
             rc = scan_keys(&s, &w, k);
         else
-            rc = w.n == 0 ? hive_ok : hive_not_found;
+            rc = w.n == 0 ? wine_ok : wine_not_found;
         free(w.spell);
         free(w.units);
     }
     size_t total = s.base + s.len + s.unfinished;
     free(s.buf);
-    if (rc == hive_no_memory)
+    if (rc == wine_no_memory)
         return rc;
     // A file that moved under the pass may have given a mix of versions.
     if (fstat(fd, &after) != 0 || !is_same_file_state(&before, &after) ||
         (s.eof && total != (size_t)after.st_size) || !check_sections_unchanged(fd, k))
-        return read_changed;
+        *changed = true;
     return rc;
 }
 
@@ -659,18 +661,19 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
     // Not blocking on a FIFO put where the file should be.
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOMEM ? hive_no_memory : hive_not_found;
-    int rc = read_changed;
-    for (int i = 0; i < read_tries && rc == read_changed; i++) {
+        return errno == ENOMEM ? wine_no_memory : wine_not_found;
+    int rc = wine_not_found;
+    bool changed = true;
+    for (int i = 0; i < read_tries && changed; i++) {
         free_hive_key(key);
-        rc = read_once(fd, path, wow64_view, step ? step : 1, key);
+        rc = read_once(fd, path, wow64_view, step ? step : 1, key, &changed);
     }
     close(fd);
-    if (rc != hive_ok) {
+    if (changed && rc != wine_no_memory)
+        rc = wine_not_found;
+    if (rc != wine_ok)
         free_hive_key(key);
-        return rc == read_changed ? hive_not_found : rc;
-    }
-    return hive_ok;
+    return rc;
 }
 
 int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
@@ -679,7 +682,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     size_t n;
     unsigned short *want = decode_caller_text(name, false, &n);
     if (!want)
-        return hive_no_memory;
+        return wine_no_memory;
     // The last well-formed line of the value wins. Lines that go on from
     // hex data above are no value lines. Checking a line's data measures
     // it, which answers a query for the size alone.
@@ -714,15 +717,15 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     }
     free(want);
     if (!best || best_len > hive_value_cap)
-        return hive_not_found;
+        return wine_not_found;
     if (cap > 0) {
         reg_sink s = make_reg_sink(data, cap);
         if (decode_value(best, best_line, best_limit, &s) != best_type || s.len != best_len)
-            return hive_not_found;  // the copy is the key's own: never here
+            return wine_not_found;  // the copy is the key's own: never here
     }
     *type = (unsigned long)best_type;
     *len = best_len;
-    return hive_ok;
+    return wine_ok;
 }
 
 void free_hive_key(hive_key *key)

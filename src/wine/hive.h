@@ -8,7 +8,7 @@
 
 #include <stddef.h>
 
-enum { hive_ok, hive_not_found, hive_no_memory };
+#include "wine/status.h"
 
 // A line that runs on past hive_line_cap bytes is passed over unread: a
 // key line so long is never the wanted key; when it is one of the wanted
@@ -39,10 +39,10 @@ struct hive_key {
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
 // Software\Wow6432Node\X. The pass reads the whole file. A last line
-// without its line end is not read: Wine may be writing it. Returns hive_ok and fills *key, which the caller
-// frees with free_hive_key; hive_not_found when the file is missing,
+// without its line end is not read: Wine may be writing it. Returns wine_ok and fills *key, which the caller
+// frees with free_hive_key; wine_not_found when the file is missing,
 // unreadable, no registry file or has no such key, or kept changing while
-// it was read; hive_no_memory when memory runs out.
+// it was read; wine_no_memory when memory runs out.
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
 
 // read_hive_key reading at most `step` bytes at a time (at least one),
@@ -53,9 +53,9 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
 
 // Decodes value `name` of `key` (regardless of case; empty for the default
 // value; the last well-formed one in the file when there are several) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
-// size). Returns hive_ok with *type and *len set (*len above `cap` when the
-// value did not fit: then only `cap` bytes were written), hive_not_found
-// when the key has no well-formed value of that name, hive_no_memory when
+// size). Returns wine_ok with *type and *len set (*len above `cap` when the
+// value did not fit: then only `cap` bytes were written), wine_not_found
+// when the key has no well-formed value of that name, wine_no_memory when
 // memory runs out.
 int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
                     unsigned char *data, size_t cap, size_t *len);

@@ -425,11 +425,11 @@ int quick_match_key_line(const char *p, const char *limit, const char *spell, si
     // A backslash may be an escape, the name may end or go on below the
     // key, and the root has every key below it: the full compare decides.
     if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']') || len == 0)
-        return -1;
+        return key_undecided;
     size_t slashes = 0;
     while (slashes < i && spell[i - 1 - slashes] == '\\')
         slashes++;
-    return slashes % 2 ? -1 : key_other;  // an odd count: inside an escape
+    return slashes % 2 ? key_undecided : key_other;  // an odd count: inside an escape
 }
 
 const char *find_value_data(const reg_line *l, const unsigned short *want, size_t n)

@@ -38,8 +38,9 @@ unsigned short *decode_caller_text(const char *text, bool path, size_t *count);
 // Whether the `n` units at `a` spell `ascii`, regardless of case.
 bool match_units(const unsigned short *a, size_t n, const char *ascii);
 
-// How a key line compares with a wanted key path.
-enum { key_other, key_malformed, key_exact, key_below };
+// How a key line compares with a wanted key path; key_undecided only from
+// the quick look, when the full compare must decide.
+enum { key_other, key_malformed, key_exact, key_below, key_undecided };
 
 // Compares the key line whose '[' is at `p` (text up to `limit`) with the
 // wanted path of `n` units, regardless of case (an empty path is the root).
@@ -59,7 +60,7 @@ bool spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *
 
 // Compares the key line whose '[' is at `p` with the spelling of the
 // wanted path. Returns key_other when the first difference settles it,
-// else -1: match_key_line must decide.
+// else key_undecided: match_key_line must decide.
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len);
 
 // Returns where the data of value line `l` starts, after its name and '=';

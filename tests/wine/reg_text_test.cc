@@ -135,7 +135,7 @@ TEST(KeyLine, AgainstTheWantedPath)
         ASSERT_TRUE(spell_key_path(want.data(), want.size(), &spell, &len));
         if (spell) {
             int quick = quick_match_key_line(c.line, end, spell, len);
-            EXPECT_TRUE(quick == -1 || (quick == key_other && c.match == key_other)) << quick;
+            EXPECT_TRUE(quick == key_undecided || (quick == key_other && c.match == key_other)) << quick;
         }
         free(spell);
     }
@@ -155,11 +155,11 @@ TEST(KeyLine, QuickLookRejectsEarly)
     } cases[] = {
         {"[Software\\\\Classes\\\\x] 1", key_other},
         {"[System] 1", key_other},
-        {"[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", -1},
-        {"[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", -1},
+        {"[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", key_undecided},
+        {"[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", key_undecided},
         {"[Software\\\\Wow6432Node\\\\VXNext] 1", key_other},
-        {"[Software\\x5cWow6432Node\\\\VXN] 1", -1},  // an escape: the full compare decides
-        {"[Software\\\\Wow", -1},                    // the line goes on past the buffer
+        {"[Software\\x5cWow6432Node\\\\VXN] 1", key_undecided},  // an escape: the full compare decides
+        {"[Software\\\\Wow", key_undecided},                    // the line goes on past the buffer
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
