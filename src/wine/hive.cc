@@ -125,7 +125,7 @@ size_t find_last_line_start(const scan *s)
     return nl ? (size_t)(nl + 1 - s->buf) : 0;
 }
 
-bool append_text(hive_key *k, const char *p, size_t n);
+int append_text(hive_key *k, const char *p, size_t n);
 
 // Reads at most one step of the file onto the end of the buffer, which
 // has room. Returns the number of bytes, 0 at the end of the file (then
@@ -242,7 +242,7 @@ int refill(scan *s, size_t keep, hive_key *k)
         s->key_ok = check_key_line(s->buf + s->key_at, s->buf + s->len);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
-        if (!append_text(k, s->buf + s->copy_from, keep - s->copy_from))
+        if (append_text(k, s->buf + s->copy_from, keep - s->copy_from) != wine_ok)
             return wine_no_memory;
         s->copy_from = 0;
     }
@@ -326,23 +326,24 @@ size_t measure_component(const unsigned short *a, size_t n)
 }
 
 // A 32-bit program on 64-bit Windows sees HKLM\Software\X at
-// Software\Wow6432Node\X. Returns false when memory runs out.
-bool redirect_to_wow64(unsigned short **path, size_t *count)
+// Software\Wow6432Node\X. Returns wine_ok, or wine_no_memory when memory
+// runs out.
+int redirect_to_wow64(unsigned short **path, size_t *count)
 {
     static const char node[] = "\\Wow6432Node";
     unsigned short *a = *path;
     size_t n = *count, first = measure_component(a, n);
     if (!match_units(a, first, "Software"))
-        return true;
+        return wine_ok;
     if (first < n) {
         size_t second = measure_component(a + first + 1, n - first - 1);
         if (match_units(a + first + 1, second, "Wow6432Node"))
-            return true;
+            return wine_ok;
     }
     size_t extra = sizeof node - 1;
     unsigned short *b = (unsigned short *)malloc((n + extra) * sizeof *b);
     if (!b)
-        return false;
+        return wine_no_memory;
     memcpy(b, a, first * sizeof *b);
     for (size_t i = 0; i < extra; i++)
         b[first + i] = (unsigned short)node[i];
@@ -350,43 +351,43 @@ bool redirect_to_wow64(unsigned short **path, size_t *count)
     free(a);
     *path = b;
     *count = n + extra;
-    return true;
+    return wine_ok;
 }
 
-bool append_text(hive_key *k, const char *p, size_t n)
+int append_text(hive_key *k, const char *p, size_t n)
 {
     if (k->text_cap - k->len < n) {
         size_t cap = k->text_cap ? k->text_cap : 256;
         while (cap - k->len < n) {
             if (cap > (size_t)-1 / 2)
-                return false;
+                return wine_no_memory;
             cap *= 2;
         }
         char *t = (char *)realloc(k->text, cap);
         if (!t)
-            return false;
+            return wine_no_memory;
         k->text = t;
         k->text_cap = cap;
     }
     memcpy(k->text + k->len, p, n);
     k->len += n;
-    return true;
+    return wine_ok;
 }
 
-bool add_section(hive_key *k, size_t file_at)
+int add_section(hive_key *k, size_t file_at)
 {
     if (k->count == k->sections_cap) {
         size_t cap = k->sections_cap ? 2 * k->sections_cap : 4;
         if (cap > (size_t)-1 / sizeof *k->sections)
-            return false;
+            return wine_no_memory;
         hive_section *a = (hive_section *)realloc(k->sections, cap * sizeof *a);
         if (!a)
-            return false;
+            return wine_no_memory;
         k->sections = a;
         k->sections_cap = cap;
     }
     k->sections[k->count++] = {k->len, k->len, file_at};
-    return true;
+    return wine_ok;
 }
 
 // What the lines after the header need: the wanted path, redirected as
@@ -403,8 +404,8 @@ int make_wanted(const char *path, bool redirect, wanted *w)
     w->units = decode_caller_text(path, true, &w->n);
     if (!w->units)
         return wine_no_memory;
-    if ((redirect && !redirect_to_wow64(&w->units, &w->n)) ||
-        !spell_key_path(w->units, w->n, &w->spell, &w->spell_len)) {
+    if ((redirect && redirect_to_wow64(&w->units, &w->n) != wine_ok) ||
+        spell_key_path(w->units, w->n, &w->spell, &w->spell_len) != wine_ok) {
         free(w->units);
         return wine_no_memory;
     }
@@ -508,7 +509,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
                 bool swallowed = at == s->floor ? s->floor_in
                                                 : follows_backslash(s, at) && is_swallowed(s, at);
                 if (!swallowed && s->in_key) {
-                    if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
+                    if (append_text(k, s->buf + s->copy_from, at - s->copy_from) != wine_ok)
                         return wine_no_memory;
                     k->sections[k->count - 1].end = k->len;
                     s->in_key = false;
@@ -543,7 +544,7 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         if (swallowed)
             continue;
         if (s->in_key) {
-            if (!append_text(k, s->buf + s->copy_from, at - s->copy_from))
+            if (append_text(k, s->buf + s->copy_from, at - s->copy_from) != wine_ok)
                 return wine_no_memory;
             k->sections[k->count - 1].end = k->len;
             s->in_key = false;
@@ -556,13 +557,13 @@ int scan_keys(scan *s, const wanted *w, hive_key *k)
         s->in_key = m == key_exact;
         found |= m == key_exact || m == key_below;
         if (s->in_key) {
-            if (!add_section(k, s->base + at))
+            if (add_section(k, s->base + at) != wine_ok)
                 return wine_no_memory;
             s->copy_from = at;
         }
     }
     if (s->in_key) {
-        if (!append_text(k, s->buf + s->copy_from, s->len - s->copy_from))
+        if (append_text(k, s->buf + s->copy_from, s->len - s->copy_from) != wine_ok)
             return wine_no_memory;
         k->sections[k->count - 1].end = k->len;
     }

@@ -389,16 +389,16 @@ bool check_key_line(const char *p, const char *limit)
     return u == unit_stop;
 }
 
-bool spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
+int spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
 {
     *spell_out = nullptr;
     *len = 0;
     for (size_t i = 0; i < n; i++)
         if (want[i] < 0x20 || want[i] > 0x7e)
-            return true;
+            return wine_ok;
     char *spell = (char *)malloc(2 * n + 1);
     if (!spell)
-        return false;
+        return wine_no_memory;
     size_t k = 0;
     for (size_t i = 0; i < n; i++) {
         if (want[i] == '\\' || want[i] == '[' || want[i] == ']')
@@ -407,7 +407,7 @@ bool spell_key_path(const unsigned short *want, size_t n, char **spell_out, size
     }
     *len = k;
     *spell_out = spell;
-    return true;
+    return wine_ok;
 }
 
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len)

@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include "wine/status.h"
+
 // Value types, as Windows numbers them.
 enum {
     reg_text_sz = 1,
@@ -55,8 +57,8 @@ bool check_key_line(const char *p, const char *limit);
 // The wanted path as Wine spells it in a key line, in lower case, in
 // storage the caller frees, for a byte-wise first look at key lines. Sets
 // *spell to null when the path has units that need other escapes. Returns
-// false when memory runs out.
-bool spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
+// wine_ok, or wine_no_memory when memory runs out.
+int spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
 
 // Compares the key line whose '[' is at `p` with the spelling of the
 // wanted path. Returns key_other when the first difference settles it,

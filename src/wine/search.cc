@@ -5,7 +5,6 @@
 #include "wine/search.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -120,41 +119,42 @@ bool stat_file(const char *folder, const char *name, struct stat *st)
 }
 
 // Grows `*items` (`capacity` of `size` bytes each) to hold one more than
-// `count`. Returns false when memory runs out.
-bool make_room(void **items, size_t count, size_t *capacity, size_t size)
+// `count`. Returns wine_ok, or wine_no_memory when memory runs out.
+int make_room(void **items, size_t count, size_t *capacity, size_t size)
 {
     if (count < *capacity)
-        return true;
+        return wine_ok;
     size_t n = *capacity ? *capacity * 2 : 16;
     void *more = realloc(*items, n * size);
     if (!more)
-        return false;
+        return wine_no_memory;
     *items = more;
     *capacity = n;
-    return true;
+    return wine_ok;
 }
 
-// Adds `path` to the list when it is a prefix not listed yet. Returns 0, or
-// -1 when memory runs out.
+// Adds `path` to the list when it is a prefix not listed yet. Returns
+// wine_ok, or wine_no_memory when memory runs out.
 int add_candidate(search *s, const char *path)
 {
     char real[PATH_MAX];
     if (!realpath(path, real))
-        return 0;  // missing, dangling, looping or not ours to enter
+        return wine_ok;  // missing, dangling, looping or not ours to enter
     struct stat st;
     if (!stat_file(real, "user.reg", &st) && !stat_file(real, "system.reg", &st))
-        return 0;
+        return wine_ok;
     wine_prefix_list *list = s->list;
     for (size_t i = 0; i < list->count; i++)
         if (strcmp(list->items[i].path, real) == 0)
-            return 0;
-    if (!make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items))
-        return -1;
+            return wine_ok;
+    if (make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items) !=
+        wine_ok)
+        return wine_no_memory;
     char *copy = strdup(real);
     if (!copy)
-        return -1;
+        return wine_no_memory;
     list->items[list->count++] = { copy, changed_ns(st) };
-    return 0;
+    return wine_ok;
 }
 
 // Adds `folder`/`name` (or `folder` when `name` is null), by add_candidate.
@@ -164,53 +164,54 @@ int add_below(search *s, const char *folder, const char *name)
         return add_candidate(s, folder);
     char *path = join_path(folder, name);
     if (!path)
-        return -1;
+        return wine_no_memory;
     int rc = add_candidate(s, path);
     free(path);
     return rc;
 }
 
 // A path from a launcher's file with `~` for the home folder, in *out
-// (storage the caller frees). Returns 0, with *out null when the path is
-// not absolute (nothing a launcher writes, and it would name a folder
-// below wherever the tool was started), or -1 when memory runs out.
+// (storage the caller frees). Returns wine_ok, with *out null when the path
+// is not absolute (nothing a launcher writes, and it would name a folder
+// below wherever the tool was started), or wine_no_memory when memory runs
+// out.
 int expand_path(const search *s, const char *path, char **out)
 {
     *out = nullptr;
     char *expanded = expand_home(path, s->home);
     if (!expanded)
-        return -1;
+        return wine_no_memory;
     if (expanded[0] != '/')
         free(expanded);
     else
         *out = expanded;
-    return 0;
+    return wine_ok;
 }
 
-// Adds the prefix that a launcher's file names, and with `pfx` set its
-// pfx/ too (Heroic runs Proton without umu there).
-int take_named_prefix(search *s, const char *path, bool pfx)
+// Adds the prefix that a launcher's file names.
+int take_prefix(const char *path, void *context)
 {
     char *expanded;
-    if (expand_path(s, path, &expanded) != 0)
-        return -1;
-    if (!expanded)
-        return 0;
-    int rc = add_candidate(s, expanded);
-    if (rc == 0 && pfx)
-        rc = add_below(s, expanded, "pfx");
+    int rc = expand_path((search *)context, path, &expanded);
+    if (rc == wine_ok && expanded)
+        rc = add_candidate((search *)context, expanded);
     free(expanded);
     return rc;
 }
 
-int take_prefix(const char *path, void *context)
-{
-    return take_named_prefix((search *)context, path, false);
-}
-
+// Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
+// Proton without umu there).
 int take_prefix_pfx(const char *path, void *context)
 {
-    return take_named_prefix((search *)context, path, true);
+    int rc = take_prefix(path, context);
+    if (rc != wine_ok)
+        return rc;
+    char *pfx = join_path(path, "pfx");
+    if (!pfx)
+        return wine_no_memory;
+    rc = take_prefix(pfx, context);
+    free(pfx);
+    return rc;
 }
 
 int look_at_entries(search *s, const char *folder, place_kind kind);
@@ -220,9 +221,9 @@ int take_bottles_folder(const char *path, void *context)
 {
     search *s = (search *)context;
     char *expanded;
-    if (expand_path(s, path, &expanded) != 0)
-        return -1;
-    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : 0;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
     free(expanded);
     return rc;
 }
@@ -240,28 +241,30 @@ int look_at_entry(search *s, const char *entry, const char *name, place_kind kin
     case place_entries:
         return add_candidate(s, entry);
     case place_entries_pfx:
-        return add_candidate(s, entry) != 0 ? -1 : add_below(s, entry, "pfx");
-    case place_entries_prefix:
-        return add_candidate(s, entry) != 0 ? -1 : add_below(s, entry, "prefix");
+    case place_entries_prefix: {
+        int rc = add_candidate(s, entry);
+        return rc != wine_ok ? rc : add_below(s, entry, kind == place_entries_pfx ? "pfx" : "prefix");
+    }
     case place_bottles: {
-        if (add_candidate(s, entry) != 0)
-            return -1;
+        int rc = add_candidate(s, entry);
+        if (rc != wine_ok)
+            return rc;
         char *file = join_path(entry, "placeholder.yml");
         if (!file)
-            return -1;
-        int rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
+            return wine_no_memory;
+        rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
         free(file);
         return rc;
     }
     case place_heroic_configs:
         if (!has_suffix(name, ".json"))
-            return 0;
+            return wine_ok;
         return read_json_file(entry, heroic_game_keys, 1, take_prefix_pfx, s);
     case place_lutris_configs:
         return has_suffix(name, ".yml") ? read_yaml_file(entry, lutris_keys, 1, take_prefix, s)
-                                        : 0;
+                                        : wine_ok;
     default:
-        return 0;
+        return wine_ok;
     }
 }
 
@@ -271,15 +274,15 @@ int look_at_entries(search *s, const char *folder, place_kind kind)
 {
     DIR *dir = opendir(folder);
     if (!dir)
-        return 0;
-    int rc = 0;
+        return wine_ok;
+    int rc = wine_ok;
     struct dirent *e;
-    while (rc == 0 && (e = readdir(dir))) {
+    while (rc == wine_ok && (e = readdir(dir))) {
         if (e->d_name[0] == '.')
             continue;
         char *entry = join_path(folder, e->d_name);
         if (!entry) {
-            rc = -1;
+            rc = wine_no_memory;
             break;
         }
         rc = look_at_entry(s, entry, e->d_name, kind);
@@ -290,21 +293,22 @@ int look_at_entries(search *s, const char *folder, place_kind kind)
 }
 
 // Calls `look` with each entry of `folder` that is `name` regardless of
-// case, as a path. Returns 0, or -1 when `look` did or memory ran out.
+// case, as a path. Returns wine_ok, or what `look` failed with, or
+// wine_no_memory.
 int look_at_named(search *s, const char *folder, const char *name,
                   int (*look)(search *s, const char *path))
 {
     DIR *dir = opendir(folder);
     if (!dir)
-        return 0;
-    int rc = 0;
+        return wine_ok;
+    int rc = wine_ok;
     size_t length = strlen(name);
     struct dirent *e;
-    while (rc == 0 && (e = readdir(dir))) {
+    while (rc == wine_ok && (e = readdir(dir))) {
         if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
             continue;
         char *path = join_path(folder, e->d_name);
-        rc = path ? look(s, path) : -1;
+        rc = path ? look(s, path) : wine_no_memory;
         free(path);
     }
     closedir(dir);
@@ -312,18 +316,15 @@ int look_at_named(search *s, const char *folder, const char *name,
 }
 
 // `path` as it is on disk: itself when it exists, else the first folder
-// found by matching each missing component regardless of case. Returns it
-// in storage the caller frees; null when there is none, or with errno
-// ENOMEM when memory runs out.
-char *find_case_blind(const char *path)
+// found by matching each missing component regardless of case, in *out
+// (storage the caller frees). Returns wine_ok; wine_not_found when there
+// is none; wine_no_memory when memory runs out.
+int find_case_blind(const char *path, char **out)
 {
-    errno = 0;
     struct stat st;
     if (lstat(path, &st) == 0) {
-        char *copy = strdup(path);
-        if (!copy)
-            errno = ENOMEM;
-        return copy;
+        *out = strdup(path);
+        return *out ? wine_ok : wine_no_memory;
     }
     char found[PATH_MAX] = "";
     size_t n = 0;
@@ -334,7 +335,7 @@ char *find_case_blind(const char *path)
         if (length == 0)
             break;
         if (n + 1 + length >= sizeof found)
-            return nullptr;
+            return wine_not_found;
         found[n] = '/';
         memcpy(found + n + 1, p, length);
         found[n + 1 + length] = 0;
@@ -342,7 +343,7 @@ char *find_case_blind(const char *path)
             found[n] = 0;
             DIR *dir = opendir(n ? found : "/");
             if (!dir)
-                return nullptr;
+                return wine_not_found;
             struct dirent *e;
             while ((e = readdir(dir)) && !match_upcased(e->d_name, strlen(e->d_name), p, length))
                 ;
@@ -351,22 +352,20 @@ char *find_case_blind(const char *path)
                 snprintf(found + n, sizeof found - n, "/%s", e->d_name);
             closedir(dir);
             if (!fits)
-                return nullptr;
+                return wine_not_found;
         }
         n = strlen(found);
         p += length;
     }
-    char *copy = strdup(n ? found : "/");
-    if (!copy)
-        errno = ENOMEM;
-    return copy;
+    *out = strdup(n ? found : "/");
+    return *out ? wine_ok : wine_no_memory;
 }
 
 int look_at_compatdata(search *s, const char *apps)
 {
     char *compat = join_path(apps, "compatdata");
     if (!compat)
-        return -1;
+        return wine_no_memory;
     int rc = look_at_entries(s, compat, place_entries_pfx);
     free(compat);
     return rc;
@@ -377,27 +376,28 @@ int take_library(const char *library, void *context)
 {
     search *s = (search *)context;
     char *expanded;
-    if (expand_path(s, library, &expanded) != 0)
-        return -1;
+    if (expand_path(s, library, &expanded) != wine_ok)
+        return wine_no_memory;
     if (!expanded)
-        return 0;
-    char *on_disk = find_case_blind(expanded);
+        return wine_ok;
+    char *on_disk = nullptr;
+    int rc = find_case_blind(expanded, &on_disk);
     free(expanded);
-    if (!on_disk)
-        return errno == ENOMEM ? -1 : 0;
+    if (rc != wine_ok)
+        return rc == wine_no_memory ? rc : wine_ok;
     char real[PATH_MAX];
     bool found = realpath(on_disk, real) != nullptr;
     free(on_disk);
     if (!found)
-        return 0;
+        return wine_ok;
     for (size_t i = 0; i < s->library_count; i++)
         if (strcmp(s->libraries[i], real) == 0)
-            return 0;
-    if (!make_room((void **)&s->libraries, s->library_count, &s->library_capacity,
-                   sizeof *s->libraries))
-        return -1;
+            return wine_ok;
+    if (make_room((void **)&s->libraries, s->library_count, &s->library_capacity,
+                  sizeof *s->libraries) != wine_ok)
+        return wine_no_memory;
     if (!(s->libraries[s->library_count] = strdup(real)))
-        return -1;
+        return wine_no_memory;
     s->library_count++;
     return look_at_named(s, real, steam_apps, look_at_compatdata);
 }
@@ -407,7 +407,7 @@ int read_library_list(search *s, const char *folder)
 {
     char *file = join_path(folder, "libraryfolders.vdf");
     if (!file)
-        return -1;
+        return wine_no_memory;
     int rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
     free(file);
     return rc;
@@ -420,11 +420,11 @@ int look_at_steam_root(search *s, const char *root)
 {
     char *config = join_path(root, "config");
     if (!config)
-        return -1;
+        return wine_no_memory;
     int rc = take_library(root, s);
-    if (rc == 0)
+    if (rc == wine_ok)
         rc = look_at_named(s, root, steam_apps, read_library_list);
-    if (rc == 0)
+    if (rc == wine_ok)
         rc = read_library_list(s, config);
     free(config);
     return rc;
@@ -435,7 +435,7 @@ int look_at_place(search *s, const place &p)
     const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
     char *path = join_path(base, p.path);
     if (!path)
-        return -1;
+        return wine_no_memory;
     int rc;
     switch (p.kind) {
     case place_folder:
@@ -474,12 +474,12 @@ int list_wine_prefixes(wine_prefix_list *list)
 {
     const char *home = getenv("HOME");
     if (!home || !*home)
-        return 0;
+        return wine_ok;
     search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
                  find_base("XDG_CONFIG_HOME", ".config", home), list, nullptr, 0, 0 };
-    int rc = s.data && s.config ? 0 : -1;
+    int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
-        if (rc != 0)
+        if (rc != wine_ok)
             break;
         rc = look_at_place(&s, p);
     }

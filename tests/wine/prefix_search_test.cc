@@ -576,7 +576,7 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
     if (pid == 0) {
         wine_prefix_list list = {};
         int rc = list_wine_prefixes(&list);
-        _exit(rc == 0 && list.count == 1 ? 0 : 1);
+        _exit(rc == wine_ok && list.count == 1 ? 0 : 1);
     }
     EXPECT_EQ(wait_for(pid, 20), 0);
 }

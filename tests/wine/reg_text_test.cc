@@ -132,7 +132,7 @@ TEST(KeyLine, AgainstTheWantedPath)
         // The quick look may only ever reject keys that are other keys.
         char *spell = nullptr;
         size_t len = 0;
-        ASSERT_TRUE(spell_key_path(want.data(), want.size(), &spell, &len));
+        ASSERT_EQ(wine_ok, spell_key_path(want.data(), want.size(), &spell, &len));
         if (spell) {
             int quick = quick_match_key_line(c.line, end, spell, len);
             EXPECT_TRUE(quick == key_undecided || (quick == key_other && c.match == key_other)) << quick;
@@ -146,7 +146,7 @@ TEST(KeyLine, QuickLookRejectsEarly)
     std::vector<unsigned short> want = units_of("Software\\Wow6432Node\\VXN", true);
     char *spell = nullptr;
     size_t len = 0;
-    ASSERT_TRUE(spell_key_path(want.data(), want.size(), &spell, &len));
+    ASSERT_EQ(wine_ok, spell_key_path(want.data(), want.size(), &spell, &len));
     ASSERT_NE(nullptr, spell);
     EXPECT_EQ("software\\\\wow6432node\\\\vxn", std::string(spell, len));
     const struct {
@@ -167,7 +167,7 @@ TEST(KeyLine, QuickLookRejectsEarly)
     }
     free(spell);
     std::vector<unsigned short> wide = units_of("Software\\\xc3\xa4", true);
-    ASSERT_TRUE(spell_key_path(wide.data(), wide.size(), &spell, &len));
+    ASSERT_EQ(wine_ok, spell_key_path(wide.data(), wide.size(), &spell, &len));
     EXPECT_EQ(nullptr, spell) << "no byte spelling for units beyond ASCII";
 }
 
