@@ -208,16 +208,3 @@ bool take_tree_other(tree_walk *w)
         pass_entry(f);
     return true;
 }
-
-char *expand_home(const char *path, const char *home)
-{
-    bool tilde = path[0] == '~' && (path[1] == 0 || path[1] == '/');
-    const char *rest = tilde ? path + 1 : path;
-    size_t a = tilde ? strlen(home) : 0, b = strlen(rest);
-    char *out = (char *)malloc(a + b + 1);
-    if (!out)
-        return nullptr;
-    memcpy(out, home, a);
-    memcpy(out + a, rest, b + 1);
-    return out;
-}

@@ -32,8 +32,4 @@ int read_json_file(const char *file, const char *const *paths, int count, take_p
 int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
                   void *context);
 
-// Returns `path` with a leading "~" (alone or before "/") replaced by
-// `home`, in storage the caller frees; null when memory runs out.
-char *expand_home(const char *path, const char *home);
-
 #endif

@@ -13,7 +13,7 @@
 
 #include "wine/fold.h"
 #include "wine/launchers.h"
-#include "wine/prefix.h"
+#include "wine/paths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "support/timed_wait.h"
 #include "wine/launcher_tree.h"
 #include "wine/prefix.h"
+#include "wine/search.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string looked_in(int count)
 
 struct located {
     std::string folder;  // "<none>" when not found
-    std::string prefix;  // what find_wine_prefix gives afterwards
+    std::string prefix;  // what copy_current_prefix gives afterwards
     std::string out, err;
 };
 
@@ -60,10 +61,11 @@ located locate()
     l.err = testing::internal::GetCapturedStderr();
     l.folder = folder ? folder : "<none>";
     free(folder);
-    char *prefix = find_wine_prefix();
+    char *prefix = nullptr;
+    copy_current_prefix(&prefix);
     l.prefix = prefix ? prefix : "<none>";
     free(prefix);
-    use_wine_prefix(nullptr);
+    choose_wine_prefix(nullptr);
     return l;
 }
 
