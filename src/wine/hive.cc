@@ -311,12 +311,6 @@ int read_next_line(scan *s, reg_line *l, size_t most, int *got)
     }
 }
 
-bool starts_with(const reg_line *l, const char *tag)
-{
-    size_t n = strlen(tag);
-    return (size_t)(l->end - l->p) >= n && memcmp(l->p, tag, n) == 0;
-}
-
 size_t measure_component(const unsigned short *a, size_t n)
 {
     size_t i = 0;
@@ -450,7 +444,7 @@ int read_header(scan *s, reg_line *l, bool *any, int *arch)
             continue;
         if (*l->p == '[')
             break;
-        if (starts_with(l, "#arch=")) {
+        if (starts_with(l->p, l->end, "#arch=")) {
             // An unknown or contradicting architecture makes Wine drop the file.
             size_t len = (size_t)(l->end - l->p);
             int a = len == 11 && !memcmp(l->p, "#arch=win32", 11)   ? 32

@@ -3,8 +3,11 @@
 // they do in Wine; UTF-8 is made only at the end, in the sink.
 #include "wine/reg_text.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "common/utf8.h"
 
 namespace {
 
@@ -51,43 +54,20 @@ int decode_hex_digit(int c)
     return -1;
 }
 
-unsigned fold(unsigned u)
+// Folds ASCII capitals to lower case; every other unit stays as it is.
+unsigned fold_ascii(unsigned u)
 {
     return u - 'A' < 26u ? u + ('a' - 'A') : u;
 }
 
-// Decodes one UTF-8 sequence; a malformed one counts as one byte of U+FFFD.
-unsigned decode_utf8(const unsigned char **pp, const unsigned char *end)
+// Decodes one UTF-8 sequence at *pp and moves past it; a malformed one
+// counts as one byte of U+FFFD.
+unsigned take_utf8(const unsigned char **pp, const unsigned char *end)
 {
-    const unsigned char *p = *pp;
-    unsigned c = *p++, cp, n;
-    *pp = p;
-    if (c < 0x80)
-        return c;
-    if (c >= 0xc2 && c <= 0xdf) {
-        cp = c & 0x1f;
-        n = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        cp = c & 0x0f;
-        n = 2;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        cp = c & 0x07;
-        n = 3;
-    } else {
-        return 0xfffd;
-    }
-    if ((size_t)(end - p) < n)
-        return 0xfffd;
-    for (unsigned i = 0; i < n; i++) {
-        if ((p[i] & 0xc0) != 0x80)
-            return 0xfffd;
-        cp = cp << 6 | (p[i] & 0x3f);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-        return 0xfffd;
-    *pp = p + n;
-    return cp;
+    uint32_t cp;
+    size_t n = decode_utf8(*pp, (size_t)(end - *pp), &cp);
+    *pp += n ? n : 1;
+    return n ? cp : 0xfffd;
 }
 
 // Next code unit, unit_stop at an unescaped `stop` byte (consumed), or
@@ -144,7 +124,7 @@ long read_unit(reader *r, int stop)
             break;
         }
     }
-    unsigned cp = decode_utf8(&r->p, r->end);
+    unsigned cp = take_utf8(&r->p, r->end);
     if (cp >= 0x10000) {
         cp -= 0x10000;
         r->low = 0xdc00 | (cp & 0x3ff);
@@ -223,12 +203,6 @@ void put_text_byte(reg_sink *s, unsigned b)
     }
 }
 
-bool starts_with(const char *p, const char *end, const char *tag)
-{
-    size_t n = strlen(tag);
-    return (size_t)(end - p) >= n && memcmp(p, tag, n) == 0;
-}
-
 // Parses a run of hex digits as one number, at most `max`; false if none.
 bool parse_number(const char **pp, const char *end, unsigned long max, unsigned long *value)
 {
@@ -297,6 +271,12 @@ const char *read_hex_list(const char *p, const char *end, reg_sink *s, bool text
 
 }  // namespace
 
+bool starts_with(const char *p, const char *end, const char *tag)
+{
+    size_t n = strlen(tag);
+    return (size_t)(end - p) >= n && memcmp(p, tag, n) == 0;
+}
+
 bool is_reg_blank(int c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
@@ -343,7 +323,7 @@ bool match_units(const unsigned short *a, size_t n, const char *ascii)
     if (strlen(ascii) != n)
         return false;
     for (size_t i = 0; i < n; i++)
-        if (fold(a[i]) != fold((unsigned char)ascii[i]))
+        if (fold_ascii(a[i]) != fold_ascii((unsigned char)ascii[i]))
             return false;
     return true;
 }
@@ -374,7 +354,7 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
             }
             after_sep = false;
         }
-        if (i == n || fold((unsigned)u) != fold(want[i]))
+        if (i == n || fold_ascii((unsigned)u) != fold_ascii(want[i]))
             return key_other;
         i++;
     }
@@ -403,7 +383,7 @@ int spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_
     for (size_t i = 0; i < n; i++) {
         if (want[i] == '\\' || want[i] == '[' || want[i] == ']')
             spell[k++] = '\\';
-        spell[k++] = (char)fold(want[i]);
+        spell[k++] = (char)fold_ascii(want[i]);
     }
     *len = k;
     *spell_out = spell;
@@ -450,7 +430,7 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
                 break;
             if (u == unit_bad)
                 return nullptr;
-            if (want && (i >= n || fold((unsigned)u) != fold(want[i])))
+            if (want && (i >= n || fold_ascii((unsigned)u) != fold_ascii(want[i])))
                 return nullptr;
             i++;
         }

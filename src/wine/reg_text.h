@@ -31,6 +31,9 @@ bool read_reg_line(const char *p, const char *limit, reg_line *l);
 // Whether `c` is a blank that Wine skips at the start of a line.
 bool is_reg_blank(int c);
 
+// Whether the text from `p` to `end` starts with `tag`.
+bool starts_with(const char *p, const char *end, const char *tag);
+
 // Returns the caller's text (UTF-8, no escapes) as UTF-16 code units in
 // storage the caller frees, with *count set; with `path`, separators are
 // normalised (no leading, trailing or doubled backslashes). Returns null
