@@ -1,8 +1,8 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are matched as Steam matches them, regardless of case,
-// and each real library is looked into once however often it is named.
+// Steam's libraries are looked into by steam.cc.
 #include "wine/search.h"
+#include "wine/search_run.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -79,10 +79,7 @@ const place places[] = {
     { base_home, ".cxoffice", place_entries },
 };
 
-// The keys of the launchers' files that name prefixes and libraries.
-// Steam's library list: entries of today's "libraryfolders" hold a "path";
-// the old "LibraryFolders" numbered the paths themselves.
-const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfolders/#" };
+// The keys of the launchers' files that name prefixes.
 // A Heroic game's settings are under its app name; games without a
 // winePrefix of their own run in the default one.
 const char *const heroic_game_keys[] = { "*/winePrefix" };
@@ -90,19 +87,6 @@ const char *const heroic_default_keys[] = { "defaultSettings/winePrefix" };
 const char *const lutris_keys[] = { "game/prefix" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
-
-// Where a Steam root or library keeps its prefixes, in any case.
-const char steam_apps[] = "steamapps";
-
-// One run of the listing: the folders the places are below, the list, and
-// the real folders of the Steam libraries looked into so far.
-struct search {
-    const char *home;
-    char *data, *config;
-    wine_prefix_list *list;
-    char **libraries;
-    size_t library_count, library_capacity;
-};
 
 int64_t changed_ns(const struct stat &st)
 {
@@ -117,6 +101,8 @@ bool stat_file(const char *folder, const char *name, struct stat *st)
         return false;
     return stat(path, st) == 0 && S_ISREG(st->st_mode);
 }
+
+}  // namespace
 
 // Grows `*items` (`capacity` of `size` bytes each) to hold one more than
 // `count`. Returns wine_ok, or wine_no_memory when memory runs out.
@@ -135,7 +121,7 @@ int make_room(void **items, size_t count, size_t *capacity, size_t size)
 
 // Adds `path` to the list when it is a prefix not listed yet. Returns
 // wine_ok, or wine_no_memory when memory runs out.
-int add_candidate(search *s, const char *path)
+int add_candidate(prefix_search *s, const char *path)
 {
     char real[PATH_MAX];
     if (!realpath(path, real))
@@ -157,25 +143,12 @@ int add_candidate(search *s, const char *path)
     return wine_ok;
 }
 
-// Adds `folder`/`name` (or `folder` when `name` is null), by add_candidate.
-int add_below(search *s, const char *folder, const char *name)
-{
-    if (!name)
-        return add_candidate(s, folder);
-    char *path = join_path(folder, name);
-    if (!path)
-        return wine_no_memory;
-    int rc = add_candidate(s, path);
-    free(path);
-    return rc;
-}
-
 // A path from a launcher's file with `~` for the home folder, in *out
 // (storage the caller frees). Returns wine_ok, with *out null when the path
 // is not absolute (nothing a launcher writes, and it would name a folder
 // below wherever the tool was started), or wine_no_memory when memory runs
 // out.
-int expand_path(const search *s, const char *path, char **out)
+int expand_path(const prefix_search *s, const char *path, char **out)
 {
     *out = nullptr;
     char *expanded = expand_home(path, s->home);
@@ -188,13 +161,28 @@ int expand_path(const search *s, const char *path, char **out)
     return wine_ok;
 }
 
+namespace {
+
+// Adds `folder`/`name` (or `folder` when `name` is null), by add_candidate.
+int add_below(prefix_search *s, const char *folder, const char *name)
+{
+    if (!name)
+        return add_candidate(s, folder);
+    char *path = join_path(folder, name);
+    if (!path)
+        return wine_no_memory;
+    int rc = add_candidate(s, path);
+    free(path);
+    return rc;
+}
+
 // Adds the prefix that a launcher's file names.
 int take_prefix(const char *path, void *context)
 {
     char *expanded;
-    int rc = expand_path((search *)context, path, &expanded);
+    int rc = expand_path((prefix_search *)context, path, &expanded);
     if (rc == wine_ok && expanded)
-        rc = add_candidate((search *)context, expanded);
+        rc = add_candidate((prefix_search *)context, expanded);
     free(expanded);
     return rc;
 }
@@ -214,12 +202,12 @@ int take_prefix_pfx(const char *path, void *context)
     return rc;
 }
 
-int look_at_entries(search *s, const char *folder, place_kind kind);
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
 
 // Bottles' own folder for bottles, when its settings name one.
 int take_bottles_folder(const char *path, void *context)
 {
-    search *s = (search *)context;
+    prefix_search *s = (prefix_search *)context;
     char *expanded;
     if (expand_path(s, path, &expanded) != wine_ok)
         return wine_no_memory;
@@ -235,7 +223,7 @@ bool has_suffix(const char *name, const char *suffix)
     return a > b && strcmp(name + a - b, suffix) == 0;
 }
 
-int look_at_entry(search *s, const char *entry, const char *name, place_kind kind)
+int look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
 {
     switch (kind) {
     case place_entries:
@@ -270,7 +258,7 @@ int look_at_entry(search *s, const char *entry, const char *name, place_kind kin
 
 // Looks at each entry of `folder` as `kind` says. The entries `*` would
 // name in a shell: dot files are not among them.
-int look_at_entries(search *s, const char *folder, place_kind kind)
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
     DIR *dir = opendir(folder);
     if (!dir)
@@ -292,145 +280,16 @@ int look_at_entries(search *s, const char *folder, place_kind kind)
     return rc;
 }
 
-// Calls `look` with each entry of `folder` that is `name` regardless of
-// case, as a path. Returns wine_ok, or what `look` failed with, or
-// wine_no_memory.
-int look_at_named(search *s, const char *folder, const char *name,
-                  int (*look)(search *s, const char *path))
+}  // namespace
+
+int add_proton_prefixes(prefix_search *s, const char *folder)
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    size_t length = strlen(name);
-    struct dirent *e;
-    while (rc == wine_ok && (e = readdir(dir))) {
-        if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
-            continue;
-        char *path = join_path(folder, e->d_name);
-        rc = path ? look(s, path) : wine_no_memory;
-        free(path);
-    }
-    closedir(dir);
-    return rc;
+    return look_at_entries(s, folder, place_entries_pfx);
 }
 
-// `path` as it is on disk: itself when it exists, else the first folder
-// found by matching each missing component regardless of case, in *out
-// (storage the caller frees). Returns wine_ok; wine_not_found when there
-// is none; wine_no_memory when memory runs out.
-int find_case_blind(const char *path, char **out)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        *out = strdup(path);
-        return *out ? wine_ok : wine_no_memory;
-    }
-    char found[PATH_MAX] = "";
-    size_t n = 0;
-    for (const char *p = path; *p;) {
-        while (*p == '/')
-            p++;
-        size_t length = strcspn(p, "/");
-        if (length == 0)
-            break;
-        if (n + 1 + length >= sizeof found)
-            return wine_not_found;
-        found[n] = '/';
-        memcpy(found + n + 1, p, length);
-        found[n + 1 + length] = 0;
-        if (lstat(found, &st) != 0) {
-            found[n] = 0;
-            DIR *dir = opendir(n ? found : "/");
-            if (!dir)
-                return wine_not_found;
-            struct dirent *e;
-            while ((e = readdir(dir)) && !match_upcased(e->d_name, strlen(e->d_name), p, length))
-                ;
-            bool fits = e && n + 1 + strlen(e->d_name) < sizeof found;
-            if (fits)
-                snprintf(found + n, sizeof found - n, "/%s", e->d_name);
-            closedir(dir);
-            if (!fits)
-                return wine_not_found;
-        }
-        n = strlen(found);
-        p += length;
-    }
-    *out = strdup(n ? found : "/");
-    return *out ? wine_ok : wine_no_memory;
-}
+namespace {
 
-int look_at_compatdata(search *s, const char *apps)
-{
-    char *compat = join_path(apps, "compatdata");
-    if (!compat)
-        return wine_no_memory;
-    int rc = look_at_entries(s, compat, place_entries_pfx);
-    free(compat);
-    return rc;
-}
-
-// The compatdata of one Steam library, once for each real folder.
-int take_library(const char *library, void *context)
-{
-    search *s = (search *)context;
-    char *expanded;
-    if (expand_path(s, library, &expanded) != wine_ok)
-        return wine_no_memory;
-    if (!expanded)
-        return wine_ok;
-    char *on_disk = nullptr;
-    int rc = find_case_blind(expanded, &on_disk);
-    free(expanded);
-    if (rc != wine_ok)
-        return rc == wine_no_memory ? rc : wine_ok;
-    char real[PATH_MAX];
-    bool found = realpath(on_disk, real) != nullptr;
-    free(on_disk);
-    if (!found)
-        return wine_ok;
-    for (size_t i = 0; i < s->library_count; i++)
-        if (strcmp(s->libraries[i], real) == 0)
-            return wine_ok;
-    if (make_room((void **)&s->libraries, s->library_count, &s->library_capacity,
-                  sizeof *s->libraries) != wine_ok)
-        return wine_no_memory;
-    if (!(s->libraries[s->library_count] = strdup(real)))
-        return wine_no_memory;
-    s->library_count++;
-    return look_at_named(s, real, steam_apps, look_at_compatdata);
-}
-
-// Reads `folder`/libraryfolders.vdf for the libraries it names.
-int read_library_list(search *s, const char *folder)
-{
-    char *file = join_path(folder, "libraryfolders.vdf");
-    if (!file)
-        return wine_no_memory;
-    int rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
-    free(file);
-    return rc;
-}
-
-// The root's own library and those its library lists name, in steamapps/
-// or config/. A game's compatdata need not be in the game's own library,
-// so every library of every root is looked at.
-int look_at_steam_root(search *s, const char *root)
-{
-    char *config = join_path(root, "config");
-    if (!config)
-        return wine_no_memory;
-    int rc = take_library(root, s);
-    if (rc == wine_ok)
-        rc = look_at_named(s, root, steam_apps, read_library_list);
-    if (rc == wine_ok)
-        rc = read_library_list(s, config);
-    free(config);
-    return rc;
-}
-
-int look_at_place(search *s, const place &p)
+int look_at_place(prefix_search *s, const place &p)
 {
     const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
     char *path = join_path(base, p.path);
@@ -475,7 +334,7 @@ int list_wine_prefixes(wine_prefix_list *list)
     const char *home = getenv("HOME");
     if (!home || !*home)
         return wine_ok;
-    search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
+    prefix_search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
                  find_base("XDG_CONFIG_HOME", ".config", home), list, nullptr, 0, 0 };
     int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
@@ -498,3 +357,4 @@ void free_wine_prefixes(wine_prefix_list *list)
     free(list->items);
     *list = {};
 }
+
