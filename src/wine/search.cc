@@ -163,15 +163,16 @@ int expand_path(const prefix_search *s, const char *path, char **out)
 
 namespace {
 
-// Adds `folder`/`name` (or `folder` when `name` is null), by add_candidate.
-int add_below(prefix_search *s, const char *folder, const char *name)
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
+
+// Looks at `folder`/`name` as `kind` says: with place_folder it is added
+// when it is a prefix; with the kinds of entries, its entries are looked at.
+int look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
 {
-    if (!name)
-        return add_candidate(s, folder);
     char *path = join_path(folder, name);
     if (!path)
         return wine_no_memory;
-    int rc = add_candidate(s, path);
+    int rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
     free(path);
     return rc;
 }
@@ -202,7 +203,6 @@ int take_prefix_pfx(const char *path, void *context)
     return rc;
 }
 
-int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
 
 // Bottles' own folder for bottles, when its settings name one.
 int take_bottles_folder(const char *path, void *context)
@@ -231,7 +231,8 @@ int look_at_entry(prefix_search *s, const char *entry, const char *name, place_k
     case place_entries_pfx:
     case place_entries_prefix: {
         int rc = add_candidate(s, entry);
-        return rc != wine_ok ? rc : add_below(s, entry, kind == place_entries_pfx ? "pfx" : "prefix");
+        const char *inner = kind == place_entries_pfx ? "pfx" : "prefix";
+        return rc != wine_ok ? rc : look_below(s, entry, inner, place_folder);
     }
     case place_bottles: {
         int rc = add_candidate(s, entry);
@@ -282,9 +283,9 @@ int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 
 }  // namespace
 
-int add_proton_prefixes(prefix_search *s, const char *folder)
+int add_proton_prefixes(prefix_search *s, const char *apps)
 {
-    return look_at_entries(s, folder, place_entries_pfx);
+    return look_below(s, apps, "compatdata", place_entries_pfx);
 }
 
 namespace {

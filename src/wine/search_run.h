@@ -33,9 +33,10 @@ int add_candidate(prefix_search *s, const char *path);
 // out.
 int expand_path(const prefix_search *s, const char *path, char **out);
 
-// Adds each entry of `folder` that is a prefix, and its pfx/ (Proton's
-// layout). Returns wine_ok, or wine_no_memory.
-int add_proton_prefixes(prefix_search *s, const char *folder);
+// Adds each entry of the compatdata folder in `apps` (a library's
+// steamapps) that is a prefix, and its pfx/ (Proton's layout). Returns
+// wine_ok, or wine_no_memory.
+int add_proton_prefixes(prefix_search *s, const char *apps);
 
 // Adds the Proton prefixes of a Steam root: its own library and those its
 // library lists name. Returns wine_ok, or wine_no_memory.

@@ -93,16 +93,6 @@ int find_case_blind(const char *path, char **out)
     return *out ? wine_ok : wine_no_memory;
 }
 
-int look_at_compatdata(prefix_search *s, const char *apps)
-{
-    char *compat = join_path(apps, "compatdata");
-    if (!compat)
-        return wine_no_memory;
-    int rc = add_proton_prefixes(s, compat);
-    free(compat);
-    return rc;
-}
-
 // The compatdata of one Steam library, once for each real folder.
 int take_library(const char *library, void *context)
 {
@@ -131,7 +121,7 @@ int take_library(const char *library, void *context)
     if (!(s->libraries[s->library_count] = strdup(real)))
         return wine_no_memory;
     s->library_count++;
-    return look_at_named(s, real, steam_apps, look_at_compatdata);
+    return look_at_named(s, real, steam_apps, add_proton_prefixes);
 }
 
 // Reads `folder`/libraryfolders.vdf for the libraries it names.
