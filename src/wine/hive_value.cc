@@ -17,7 +17,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     // it, which answers a query for the size alone.
     const char *best = nullptr, *best_limit = nullptr;
     reg_line best_line = {};
-    long best_type = -1;
+    long best_type = reg_text_malformed;
     size_t best_len = 0;
     for (size_t i = 0; i < k->count; i++) {
         const char *limit = k->text + k->sections[i].end;
@@ -35,7 +35,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
                 continue;
             reg_sink count = make_reg_sink(nullptr, 0);
             long t = decode_value(data_at, l, limit, &count);
-            if (t >= 0) {
+            if (t != reg_text_malformed) {
                 best = data_at;
                 best_line = l;
                 best_limit = limit;

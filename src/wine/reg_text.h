@@ -9,8 +9,10 @@
 
 #include "wine/status.h"
 
-// Value types, as Windows numbers them.
+// Value types, as Windows numbers them, and what decode_value gives for
+// data it cannot read.
 enum {
+    reg_text_malformed = -1,
     reg_text_sz = 1,
     reg_text_expand_sz = 2,
     reg_text_binary = 3,
@@ -95,8 +97,8 @@ reg_sink make_reg_sink(unsigned char *out, size_t cap);
 
 // Decodes the data of a value (starting at `p` on line `l`; hex data may go
 // on over the following lines up to `limit`) into `s`. Returns the value's
-// type, or -1 when the data is malformed. Text comes out as UTF-8 with its
-// terminator, as Wine keeps it.
+// type, or reg_text_malformed when the data is malformed. Text comes out as
+// UTF-8 with its terminator, as Wine keeps it.
 long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s);
 
 #endif

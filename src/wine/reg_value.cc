@@ -214,7 +214,7 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
                 put_unit(s, (unsigned)u);
         } while (u >= 0);
         if (u == unit_bad)
-            return -1;
+            return reg_text_malformed;
         put_unit(s, 0);  // Wine keeps the terminator with the text
         return strings[i].type;
     }
@@ -223,22 +223,22 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
     if (starts_with(p, end, "dword:")) {
         p += 6;
         if (!parse_number(&p, end, 0xfffffffful, &v))
-            return -1;
+            return reg_text_malformed;
         for (int i = 0; i < 4; i++)
             put_byte(s, v >> (8 * i) & 0xff);
         return reg_text_dword;
     }
     if (!(p = skip_hex_tag(p, end, &type)))
-        return -1;
+        return reg_text_malformed;
     bool text = type == reg_text_sz || type == reg_text_expand_sz || type == reg_text_multi_sz;
     s->odd = -1;
     for (;;) {
         if (!(p = read_hex_list(p, end, s, text)))
-            return -1;
+            return reg_text_malformed;
         if (p == end)
             break;
         if (p != end - 1 || *p != '\\' || !read_reg_line(l.next, limit, &l))
-            return -1;
+            return reg_text_malformed;
         p = l.p;
         end = l.end;
     }
