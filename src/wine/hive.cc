@@ -25,11 +25,6 @@
 
 namespace {
 
-// A build may set the caps lower, so that short inputs reach them.
-#ifndef HOTFIX_HIVE_CAP
-#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
-#endif
-
 const int read_tries = 3;
 
 // What read_next_line found: a whole line, the end of the file, or a line
@@ -245,8 +240,6 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
 }
 
 }  // namespace
-
-const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP;
 
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
 {

@@ -8,32 +8,8 @@
 
 #include <stddef.h>
 
+#include "wine/hive_key.h"
 #include "wine/status.h"
-
-// A line that runs on past hive_line_cap bytes is passed over unread: a
-// key line so long is never the wanted key; when it is one of the wanted
-// key's lines, or data ending in a backslash below a key, the file counts
-// as damaged there and nothing is found. A value of more than
-// hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
-// install path.
-extern const size_t hive_line_cap, hive_value_cap;
-
-// One stretch of the key's lines: a key line and the lines below it up to
-// the next key line. Wine writes each key once, but its loader takes a key
-// written twice as one, so every stretch is kept.
-struct hive_section {
-    size_t begin, end;  // in hive_key::text
-    size_t file_at;     // where the stretch was in the file
-};
-
-// The copied lines of a key. A key that exists only as the parent of
-// others has no section.
-struct hive_key {
-    char *text;
-    size_t len, text_cap;
-    hive_section *sections;
-    size_t count, sections_cap;
-};
 
 // Reads the hive file `file` for key `path` (backslash-separated, compared
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
@@ -59,8 +35,5 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
 // memory runs out.
 int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
                     unsigned char *data, size_t cap, size_t *len);
-
-// Frees what read_hive_key filled in; a zeroed key is fine too.
-void free_hive_key(hive_key *key);
 
 #endif

@@ -57,46 +57,6 @@ bool is_swallowed(hive_scan *s, size_t at)
     return swallowed;
 }
 
-// Appends `n` bytes at `p` to the key's copied lines. Returns wine_ok, or
-// wine_no_memory.
-int append_text(hive_key *k, const char *p, size_t n)
-{
-    if (k->text_cap - k->len < n) {
-        size_t cap = k->text_cap ? k->text_cap : 256;
-        while (cap - k->len < n) {
-            if (cap > (size_t)-1 / 2)
-                return wine_no_memory;
-            cap *= 2;
-        }
-        char *t = (char *)realloc(k->text, cap);
-        if (!t)
-            return wine_no_memory;
-        k->text = t;
-        k->text_cap = cap;
-    }
-    memcpy(k->text + k->len, p, n);
-    k->len += n;
-    return wine_ok;
-}
-
-// Starts a new stretch of the key's lines, from `file_at` in the file.
-// Returns wine_ok, or wine_no_memory.
-int add_section(hive_key *k, size_t file_at)
-{
-    if (k->count == k->sections_cap) {
-        size_t cap = k->sections_cap ? 2 * k->sections_cap : 4;
-        if (cap > (size_t)-1 / sizeof *k->sections)
-            return wine_no_memory;
-        hive_section *a = (hive_section *)realloc(k->sections, cap * sizeof *a);
-        if (!a)
-            return wine_no_memory;
-        k->sections = a;
-        k->sections_cap = cap;
-    }
-    k->sections[k->count++] = {k->len, k->len, file_at};
-    return wine_ok;
-}
-
 }  // namespace
 
 // Passes over the line starting at `start` in the buffer, which has run on
@@ -193,7 +153,7 @@ int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
         s->key_ok = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
-        if (append_text(k, s->in.bytes + s->copy_from, keep - s->copy_from) != wine_ok)
+        if (append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from) != wine_ok)
             return wine_no_memory;
         s->copy_from = 0;
     }
@@ -245,7 +205,7 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
                 bool swallowed = at == s->floor ? s->floor_in
                                                 : follows_backslash(s, at) && is_swallowed(s, at);
                 if (!swallowed && s->in_key) {
-                    if (append_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
+                    if (append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
                         return wine_no_memory;
                     k->sections[k->count - 1].end = k->len;
                     s->in_key = false;
@@ -280,7 +240,7 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         if (swallowed)
             continue;
         if (s->in_key) {
-            if (append_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
+            if (append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
                 return wine_no_memory;
             k->sections[k->count - 1].end = k->len;
             s->in_key = false;
@@ -293,13 +253,13 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         s->in_key = m == key_exact;
         found |= m == key_exact || m == key_below;
         if (s->in_key) {
-            if (add_section(k, s->in.base + at) != wine_ok)
+            if (add_key_section(k, s->in.base + at) != wine_ok)
                 return wine_no_memory;
             s->copy_from = at;
         }
     }
     if (s->in_key) {
-        if (append_text(k, s->in.bytes + s->copy_from, s->in.len - s->copy_from) != wine_ok)
+        if (append_key_text(k, s->in.bytes + s->copy_from, s->in.len - s->copy_from) != wine_ok)
             return wine_no_memory;
         k->sections[k->count - 1].end = k->len;
     }

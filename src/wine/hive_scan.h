@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "wine/hive.h"
 #include "wine/hive_buffer.h"
+#include "wine/hive_key.h"
 #include "wine/reg_text.h"
 
 // The scan's state over the buffer `in`: the search for key lines goes on

@@ -56,10 +56,3 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     *len = best_len;
     return wine_ok;
 }
-
-void free_hive_key(hive_key *key)
-{
-    free(key->text);
-    free(key->sections);
-    *key = {};
-}

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "wine/search.h"
+struct wine_prefix_list;
 
 // One run of the listing: the folders the places are below, the list, and
 // the real folders of the Steam libraries looked into so far.
