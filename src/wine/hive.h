@@ -15,8 +15,9 @@
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
 // Software\Wow6432Node\X. The pass reads the whole file. A last line
-// without its line end is not read: Wine may be writing it. Returns wine_ok and fills *key, which the caller
-// frees with free_hive_key; wine_not_found when the file is missing,
+// without its line end is not read: Wine may be writing it. Returns
+// wine_ok and fills *key, which the caller frees with free_hive_key
+// (wine/hive_key.h); wine_not_found when the file is missing,
 // unreadable, no registry file or has no such key, or kept changing while
 // it was read; wine_no_memory when memory runs out.
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
@@ -28,8 +29,8 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
                            hive_key *key);
 
 // Decodes value `name` of `key` (regardless of case; empty for the default
-// value; the last well-formed one in the file when there are several) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
-// size). Returns wine_ok with *type and *len set (*len above `cap` when the
+// value; the last well-formed one in the file when there are several)
+// into the `cap` bytes at `data` (null with `cap` 0 to ask only its size). Returns wine_ok with *type and *len set (*len above `cap` when the
 // value did not fit: then only `cap` bytes were written), wine_not_found
 // when the key has no well-formed value of that name, wine_no_memory when
 // memory runs out.

@@ -1,7 +1,6 @@
 // The readers of the launchers' files: for each format a table of files
 // (the fixtures that the launchers' own writers made, and small texts for
 // the rest) and the paths each gives; then the bounded read they share.
-#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,7 +189,7 @@ TEST(LauncherFiles, ReadIsBounded)
         { at_limit, (long)launcher_file_limit, wine_ok },
         { over, -1, wine_too_large },
         { nul, -1, wine_not_found },
-        { "/proc/self/comm", 11, wine_ok },          // size 0 as fstat has it, and read whole
+        { "/proc/self/comm", 11, wine_ok },             // size 0 as fstat has it, and read whole
         { "/proc/self/pagemap", -1, wine_too_large },   // size 0 too, and it goes on and on
         { "/dev/zero", -1, wine_not_found },
         { fifo, -1, wine_not_found },

@@ -135,7 +135,8 @@ TEST(KeyLine, AgainstTheWantedPath)
         ASSERT_EQ(wine_ok, spell_key_path(want.data(), want.size(), &spell, &len));
         if (spell) {
             int quick = quick_match_key_line(c.line, end, spell, len);
-            EXPECT_TRUE(quick == key_undecided || (quick == key_other && c.match == key_other)) << quick;
+            EXPECT_TRUE(quick == key_undecided || (quick == key_other && c.match == key_other))
+                << quick;
         }
         free(spell);
     }
