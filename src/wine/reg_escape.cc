@@ -31,11 +31,6 @@ int decode_hex_digit(int c)
     return -1;
 }
 
-unsigned fold_ascii(unsigned u)
-{
-    return u - 'A' < 26u ? u + ('a' - 'A') : u;
-}
-
 long read_reg_unit(reg_reader *r, int stop)
 {
     if (r->low) {

@@ -28,7 +28,10 @@ long read_reg_unit(reg_reader *r, int stop);
 int decode_hex_digit(int c);
 
 // Returns `u` with ASCII capitals folded to lower case; every other unit
-// stays as it is.
-unsigned fold_ascii(unsigned u);
+// stays as it is. Inline: the compares of names call it for every unit.
+inline unsigned fold_ascii(unsigned u)
+{
+    return u - 'A' < 26u ? u + ('a' - 'A') : u;
+}
 
 #endif

@@ -12,11 +12,6 @@ bool starts_with(const char *p, const char *end, const char *tag)
     return (size_t)(end - p) >= n && memcmp(p, tag, n) == 0;
 }
 
-bool is_reg_blank(int c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool read_reg_line(const char *p, const char *limit, reg_line *l)
 {
     if (p >= limit)

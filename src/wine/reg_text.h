@@ -30,8 +30,12 @@ struct reg_line {
 // Returns false when `p` is at `limit`.
 bool read_reg_line(const char *p, const char *limit, reg_line *l);
 
-// Whether `c` is a blank that Wine skips at the start of a line.
-bool is_reg_blank(int c);
+// Whether `c` is a blank that Wine skips at the start of a line. Inline:
+// the pass asks it before every '[' of a file.
+inline bool is_reg_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Whether the text from `p` to `end` starts with `tag`.
 bool starts_with(const char *p, const char *end, const char *tag);
