@@ -203,7 +203,6 @@ int take_prefix_pfx(const char *path, void *context)
     return rc;
 }
 
-
 // Bottles' own folder for bottles, when its settings name one.
 int take_bottles_folder(const char *path, void *context)
 {
