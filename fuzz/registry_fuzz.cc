@@ -45,14 +45,14 @@ void remove_prefix(void)
 char *read_whole(const char *file, size_t size, const char *path, const char *name, bool wow64)
 {
     hive_key key;
-    if (read_hive_key_stepwise(file, path, wow64, size + 1, &key) != hive_ok)
+    if (read_hive_key_stepwise(file, path, wow64, size + 1, &key) != wine_ok)
         return nullptr;
     unsigned long type = 0;
     size_t len = 0;
     char *text = nullptr;
-    if (read_hive_value(&key, name, &type, nullptr, 0, &len) == hive_ok && type == 1 &&
+    if (read_hive_value(&key, name, &type, nullptr, 0, &len) == wine_ok && type == 1 &&
         (text = (char *)calloc(len + 1, 1)) &&
-        read_hive_value(&key, name, &type, (unsigned char *)text, len, &len) != hive_ok)
+        read_hive_value(&key, name, &type, (unsigned char *)text, len, &len) != wine_ok)
         abort();
     free_hive_key(&key);
     return text;

@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 
 #include "common/console.h"
+#include "wine/paths.h"
 #include "wine/prefix.h"
+#include "wine/search.h"
 
 namespace {
 
@@ -126,13 +128,24 @@ void explain_named_prefix(const char *named)
     free(inner);
 }
 
+// Makes `path` the prefix that the registry and the database path are
+// read from (null: the one Wine would use). The only place that chooses.
+void choose_prefix(const char *path)
+{
+    if (choose_wine_prefix(path) != wine_ok)
+        fail_out_of_memory(no_memory);
+}
+
 // The real folder of ~/.wine, already asked before the search; empty when
 // there is none.
 void find_home_prefix(char real[PATH_MAX])
 {
     real[0] = 0;
-    char *path = find_wine_prefix();
-    if (path && !realpath(path, real))
+    char *path;
+    int rc = find_default_prefix(&path);
+    if (rc == wine_no_memory)
+        fail_out_of_memory(no_memory);
+    if (rc == wine_ok && !realpath(path, real))
         real[0] = 0;
     free(path);
 }
@@ -151,8 +164,7 @@ char *search_prefixes(const wine_prefix_list &list, const wine_prefix **best,
         const wine_prefix *prefix = &list.items[i];
         if (strcmp(prefix->path, home) == 0)
             continue;
-        if (!use_wine_prefix(prefix->path))
-            fail_out_of_memory(no_memory);
+        choose_prefix(prefix->path);
         char *text = read_install_folder();
         if (!text)
             continue;
@@ -220,7 +232,7 @@ char *locate_install_folder(void)
     }
 
     wine_prefix_list list = {};
-    if (list_wine_prefixes(&list) != 0)
+    if (list_wine_prefixes(&list) != wine_ok)
         fail_out_of_memory(no_memory);
     const wine_prefix **holders =
         (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
@@ -229,8 +241,7 @@ char *locate_install_folder(void)
     const wine_prefix *best = nullptr;
     size_t holding = 0;
     folder = search_prefixes(list, &best, holders, &holding);
-    if (!use_wine_prefix(folder ? best->path : nullptr))
-        fail_out_of_memory(no_memory);
+    choose_prefix(folder ? best->path : nullptr);
     if (!folder) {
         print_not_found();
         print_count(list.count, looked_one, looked_many);

@@ -5,9 +5,9 @@
 // queries decode from that copy.
 #include "locate/registry.h"
 #include "wine/hive.h"
+#include "wine/paths.h"
 #include "wine/prefix.h"
 
-#include <errno.h>
 #include <stdlib.h>
 
 namespace {
@@ -16,25 +16,23 @@ namespace {
 // header names.
 enum { reg_bad_handle = 6, reg_bad_argument = 87 };
 
+// The one translation of the wine layer's statuses into Windows codes.
 long seam_status(int rc)
 {
-    return rc == hive_ok ? reg_ok : rc == hive_no_memory ? reg_no_memory : reg_not_found;
+    return rc == wine_ok ? reg_ok : rc == wine_no_memory ? reg_no_memory : reg_not_found;
 }
 
-// The hive's file in storage the caller frees, or null with *error set.
-char *hive_file(reg_hive hive, long *error)
+// The current prefix's file for `hive` in *file, which the caller frees.
+// Returns a wine status.
+int find_hive_file(reg_hive hive, char **file)
 {
-    errno = 0;
-    char *prefix = find_wine_prefix();
-    if (!prefix) {
-        *error = errno == ENOMEM ? reg_no_memory : reg_not_found;
-        return nullptr;
-    }
-    char *file = join_path(prefix, hive == reg_local_machine ? "system.reg" : "user.reg");
+    char *prefix;
+    int rc = copy_current_prefix(&prefix);
+    if (rc != wine_ok)
+        return rc;
+    *file = join_path(prefix, hive == reg_local_machine ? "system.reg" : "user.reg");
     free(prefix);
-    if (!file)
-        *error = reg_no_memory;
-    return file;
+    return *file ? wine_ok : wine_no_memory;
 }
 
 }  // namespace
@@ -44,10 +42,10 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     if (!key)
         return reg_bad_argument;
     *key = nullptr;
-    long error = reg_not_found;
-    char *file = hive_file(hive, &error);
-    if (!file)
-        return error;
+    char *file = nullptr;
+    int rc = find_hive_file(hive, &file);
+    if (rc != wine_ok)
+        return seam_status(rc);
     hive_key *k = (hive_key *)calloc(1, sizeof *k);
     if (!k) {
         free(file);
@@ -55,9 +53,9 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     }
     // A 32-bit program sees the machine hive of a 64-bit prefix through
     // Wow6432Node; the user hive is never redirected.
-    int rc = read_hive_key(file, path ? path : "", hive == reg_local_machine, k);
+    rc = read_hive_key(file, path ? path : "", hive == reg_local_machine, k);
     free(file);
-    if (rc != hive_ok) {
+    if (rc != wine_ok) {
         free(k);
         return seam_status(rc);
     }
@@ -76,7 +74,7 @@ long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned cha
     size_t cap = data ? *size : 0, len = 0;
     unsigned long t = 0;
     int rc = read_hive_value(k, name ? name : "", &t, data, cap, &len);
-    if (rc != hive_ok)
+    if (rc != wine_ok)
         return seam_status(rc);
     if (len > 0xffffffffu)
         return reg_no_memory;

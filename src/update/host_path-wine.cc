@@ -2,7 +2,6 @@
 // drives, mapped onto the host's file system.
 #include "update/host_path.h"
 
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,13 +10,13 @@
 
 char *map_host_path(const char *path)
 {
-    errno = 0;
-    char *prefix = find_wine_prefix();
-    if (!prefix && errno == ENOMEM)
+    char *prefix;
+    int rc = copy_current_prefix(&prefix);
+    if (rc == wine_no_memory)
         return nullptr;
     // Without a prefix nothing was found in its registry either; the path
     // still maps, and then fails to open.
-    char *mapped = map_drive_path(prefix ? prefix : "", path);
+    char *mapped = map_drive_path(rc == wine_ok ? prefix : "", path);
     free(prefix);
     return mapped;
 }

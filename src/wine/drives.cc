@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "wine/fold.h"
+#include "wine/status.h"
 
 const char unreachable_host_path[] = "/dev/null/unreachable";
 
@@ -26,8 +27,6 @@ namespace {
 // The drive that holds the host's root, on which a path without a drive
 // letter is taken, as for a program that Wine started outside drive_c.
 const char current_drive[] = "z:";
-
-enum { map_ok, map_refused, map_no_memory };
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -39,15 +38,16 @@ struct host_path {
 };
 
 // Appends `name` (of `length` bytes) to `path` with a slash before it.
-// Returns false when memory runs out; `path` is unchanged then. A matched
+// Returns wine_ok, or wine_no_memory when memory runs out (`path` is
+// unchanged then). A matched
 // entry may be longer than the component it replaces, so this grows.
-bool append_component(host_path *path, const char *name, size_t length)
+int append_component(host_path *path, const char *name, size_t length)
 {
     size_t needed = path->used + 1 + length + 1;
     if (needed > path->capacity) {
         char *grown = (char *)realloc(path->text, needed * 2);
         if (!grown)
-            return false;
+            return wine_no_memory;
         path->text = grown;
         path->capacity = needed * 2;
     }
@@ -55,7 +55,7 @@ bool append_component(host_path *path, const char *name, size_t length)
     memcpy(path->text + path->used, name, length);
     path->used += length;
     path->text[path->used] = 0;
-    return true;
+    return wine_ok;
 }
 
 // Drops the last name of `names`, never one before `mark`.
@@ -72,8 +72,8 @@ void drop_last_name(host_path *names, size_t mark)
 // either separator, empty names skipped, "." dropped, ".." dropping the
 // name before it down to `mark`, one trailing dot off a name that a
 // separator follows and, with `last`, every trailing dot and blank off
-// the final name. Returns false when memory runs out.
-bool append_resolved(host_path *names, const char *text, size_t mark, bool last)
+// the final name. Returns wine_ok, or wine_no_memory when memory runs out.
+int append_resolved(host_path *names, const char *text, size_t mark, bool last)
 {
     while (*text) {
         while (is_separator(*text))
@@ -96,14 +96,14 @@ bool append_resolved(host_path *names, const char *text, size_t mark, bool last)
         else
             while (last && length > 0 && (name[length - 1] == '.' || name[length - 1] == ' '))
                 length--;
-        if (length > 0 && !append_component(names, name, length))
-            return false;
+        if (length > 0 && append_component(names, name, length) != wine_ok)
+            return wine_no_memory;
     }
-    return true;
+    return wine_ok;
 }
 
 // Appends the names of the \\?\ path `text` as they are. Returns
-// map_refused for what Wine refuses there: an empty name before the end,
+// wine_refused for what Wine refuses there: an empty name before the end,
 // ".", "..", or a '/'.
 int append_verbatim(host_path *names, const char *text)
 {
@@ -111,18 +111,19 @@ int append_verbatim(host_path *names, const char *text)
         size_t length = strcspn(text, "\\/");
         if (text[length] == '/' || (length == 0 && text[0]) ||
             (length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.'))
-            return map_refused;
-        if (!append_component(names, text, length))
-            return map_no_memory;
+            return wine_refused;
+        if (append_component(names, text, length) != wine_ok)
+            return wine_no_memory;
         text += length;
         if (*text == '\\' && !*++text)
             break;  // one separator may end the path
     }
-    return map_ok;
+    return wine_ok;
 }
 
 // Appends the names of `path`, its device first ("c:", "z:", "unc", or
-// the first name of a device path). Returns a map_ status.
+// the first name of a device path). Returns wine_ok; wine_refused for a
+// path Wine refuses to look up; wine_no_memory when memory runs out.
 int append_windows_names(host_path *names, const char *path)
 {
     bool verbatim = !strncmp(path, "\\\\?\\", 4) || !strncmp(path, "\\??\\", 4);
@@ -131,10 +132,10 @@ int append_windows_names(host_path *names, const char *path)
     if (verbatim || device) {
         // A device alone, with no separator after it, is no folder.
         if (!path[3] || !path[4 + strcspn(path + 4, "\\/")])
-            return map_refused;
+            return wine_refused;
         if (verbatim)
             return append_verbatim(names, path + 4);
-        return append_resolved(names, path + 3, 0, true) ? map_ok : map_no_memory;
+        return append_resolved(names, path + 3, 0, true);
     }
     if (is_separator(path[0]) && is_separator(path[1])) {
         // \\server\share: both are the root, which ".." never leaves.
@@ -143,27 +144,27 @@ int append_windows_names(host_path *names, const char *path)
             server++;
         size_t length = strcspn(server, "\\/");
         if (length == 0)
-            return map_refused;
-        if (!append_component(names, "unc", 3) || !append_component(names, server, length))
-            return map_no_memory;
+            return wine_refused;
+        if (append_component(names, "unc", 3) != wine_ok ||
+            append_component(names, server, length) != wine_ok)
+            return wine_no_memory;
         const char *share = server + length;
         if (!*share)
-            return map_ok;
+            return wine_ok;
         share++;
         length = strcspn(share, "\\/");
         if (length == 0)
-            return *share ? map_refused : map_ok;
-        if (!append_component(names, share, length))
-            return map_no_memory;
-        return append_resolved(names, share + length, names->used, true) ? map_ok
-                                                                         : map_no_memory;
+            return *share ? wine_refused : wine_ok;
+        if (append_component(names, share, length) != wine_ok)
+            return wine_no_memory;
+        return append_resolved(names, share + length, names->used, true);
     }
     // A drive-relative C:a starts at the drive's root: the current folder
     // of a program that Wine started is on another drive.
     bool lettered = isalpha((unsigned char)path[0]) && path[1] == ':';
     char drive[] = {path[0], ':'};
-    if (!append_component(names, lettered ? drive : current_drive, 2))
-        return map_no_memory;
+    if (append_component(names, lettered ? drive : current_drive, 2) != wine_ok)
+        return wine_no_memory;
     size_t root = names->used;
     if (lettered) {
         path += 2;
@@ -171,13 +172,13 @@ int append_windows_names(host_path *names, const char *path)
         // Wine's current folder is the host's, on the drive of the root.
         char *cwd = getcwd(nullptr, 0);
         if (!cwd)
-            return errno == ENOMEM ? map_no_memory : map_refused;
-        bool ok = append_resolved(names, cwd, root, false);
+            return errno == ENOMEM ? wine_no_memory : wine_refused;
+        int rc = append_resolved(names, cwd, root, false);
         free(cwd);
-        if (!ok)
-            return map_no_memory;
+        if (rc != wine_ok)
+            return rc;
     }
-    return append_resolved(names, path, root, true) ? map_ok : map_no_memory;
+    return append_resolved(names, path, root, true);
 }
 
 // Whether Wine looks the names up at all: a device, and after it no name
@@ -204,37 +205,37 @@ bool check_names(const host_path *names)
 
 // Replaces the last component of `path` (starting at `start`) by the first
 // entry of its folder that equals it uppercased, when no entry has exactly
-// its name. Returns false when memory runs out.
-bool match_case(host_path *path, size_t start)
+// its name. Returns wine_ok, or wine_no_memory when memory runs out.
+int match_case(host_path *path, size_t start)
 {
     struct stat st;
     if (lstat(path->text, &st) == 0)
-        return true;
+        return wine_ok;
     path->text[start - 1] = 0;
     DIR *dir = opendir(path->text);
     path->text[start - 1] = '/';
     if (!dir)
-        return true;
-    bool ok = true;
+        return wine_ok;
+    int rc = wine_ok;
     const char *name = path->text + start;
     size_t length = path->used - start;
     while (const struct dirent *entry = readdir(dir)) {
         if (match_upcased(entry->d_name, strlen(entry->d_name), name, length)) {
             size_t used = path->used;
             path->used = start - 1;
-            ok = append_component(path, entry->d_name, strlen(entry->d_name));
-            if (!ok)
+            rc = append_component(path, entry->d_name, strlen(entry->d_name));
+            if (rc != wine_ok)
                 path->used = used;
             break;
         }
     }
     closedir(dir);
-    return ok;
+    return rc;
 }
 
 // Maps the names (device first) onto the prefix's dosdevices. Returns
-// false when memory runs out.
-bool map_names(host_path *mapped, const char *prefix, const char *names)
+// wine_ok, or wine_no_memory when memory runs out.
+int map_names(host_path *mapped, const char *prefix, const char *names)
 {
     const char *device = names + 1;
     size_t device_length = strcspn(device, "/");
@@ -242,11 +243,11 @@ bool map_names(host_path *mapped, const char *prefix, const char *names)
     mapped->capacity = mapped->used + sizeof "/dosdevices/" + strlen(names) + 1;
     mapped->text = (char *)malloc(mapped->capacity);
     if (!mapped->text)
-        return false;
+        return wine_no_memory;
     memcpy(mapped->text, prefix, mapped->used + 1);
-    if (!append_component(mapped, "dosdevices", 10) ||
-        !append_component(mapped, device, device_length))
-        return false;
+    if (append_component(mapped, "dosdevices", 10) != wine_ok ||
+        append_component(mapped, device, device_length) != wine_ok)
+        return wine_no_memory;
     // Wine names its devices in lower case and looks them up as they are.
     for (size_t i = mapped->used - device_length; i < mapped->used; i++)
         mapped->text[i] = (char)(mapped->text[i] >= 'A' && mapped->text[i] <= 'Z'
@@ -256,11 +257,12 @@ bool map_names(host_path *mapped, const char *prefix, const char *names)
         name++;
         size_t length = strcspn(name, "/");
         size_t start = mapped->used + 1;
-        if (!append_component(mapped, name, length) || !match_case(mapped, start))
-            return false;
+        if (append_component(mapped, name, length) != wine_ok ||
+            match_case(mapped, start) != wine_ok)
+            return wine_no_memory;
         name += length;
     }
-    return true;
+    return wine_ok;
 }
 
 }  // namespace
@@ -269,18 +271,18 @@ char *map_drive_path(const char *prefix, const char *path)
 {
     host_path names = {nullptr, 0, 0};
     int rc = append_windows_names(&names, path);
-    if (rc == map_no_memory) {
+    if (rc == wine_no_memory) {
         free(names.text);
         return nullptr;
     }
-    if (rc == map_refused || !check_names(&names)) {
+    if (rc == wine_refused || !check_names(&names)) {
         free(names.text);
         return strdup(unreachable_host_path);
     }
     host_path mapped = {nullptr, 0, 0};
-    bool ok = map_names(&mapped, prefix, names.text);
+    rc = map_names(&mapped, prefix, names.text);
     free(names.text);
-    if (!ok) {
+    if (rc != wine_ok) {
         free(mapped.text);
         return nullptr;
     }

@@ -2,6 +2,8 @@
 // uppercase table, kept here as a fixed table of ranges.
 #include "wine/fold.h"
 
+#include "common/utf8.h"
+
 namespace {
 
 // Units first..last, every `stride`-th from first, uppercase to the unit
@@ -81,40 +83,6 @@ const upcase_range upcase_ranges[] = {
 
 // Marks a byte outside any valid sequence, apart from every code point.
 const uint32_t raw_byte = 0x110000;
-
-// Returns the length of the valid UTF-8 sequence at `s` (of `n` bytes) and
-// stores its code point in `*c`; returns 0 when there is none: a stray or
-// missing continuation byte, an overlong form, a surrogate or a code point
-// beyond U+10FFFF.
-size_t decode_utf8(const unsigned char *s, size_t n, uint32_t *c)
-{
-    if (s[0] < 0x80) {
-        *c = s[0];
-        return 1;
-    }
-    size_t length;
-    uint32_t value, least;
-    if ((s[0] & 0xe0) == 0xc0) {
-        length = 2, value = s[0] & 0x1f, least = 0x80;
-    } else if ((s[0] & 0xf0) == 0xe0) {
-        length = 3, value = s[0] & 0x0f, least = 0x800;
-    } else if ((s[0] & 0xf8) == 0xf0) {
-        length = 4, value = s[0] & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length > n)
-        return 0;
-    for (size_t i = 1; i < length; i++) {
-        if ((s[i] & 0xc0) != 0x80)
-            return 0;
-        value = value << 6 | (s[i] & 0x3f);
-    }
-    if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-        return 0;
-    *c = value;
-    return length;
-}
 
 // Returns the uppercased character at the start of `s` (of `n` > 0 bytes),
 // or raw_byte plus the byte when no valid sequence starts there, and stores

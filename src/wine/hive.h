@@ -8,41 +8,18 @@
 
 #include <stddef.h>
 
-enum { hive_ok, hive_not_found, hive_no_memory };
-
-// A line that runs on past hive_line_cap bytes is passed over unread: a
-// key line so long is never the wanted key; when it is one of the wanted
-// key's lines, or data ending in a backslash below a key, the file counts
-// as damaged there and nothing is found. A value of more than
-// hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
-// install path.
-extern const size_t hive_line_cap, hive_value_cap;
-
-// One stretch of the key's lines: a key line and the lines below it up to
-// the next key line. Wine writes each key once, but its loader takes a key
-// written twice as one, so every stretch is kept.
-struct hive_section {
-    size_t begin, end;  // in hive_key::text
-    size_t file_at;     // where the stretch was in the file
-};
-
-// The copied lines of a key. A key that exists only as the parent of
-// others has no section.
-struct hive_key {
-    char *text;
-    size_t len, text_cap;
-    hive_section *sections;
-    size_t count, sections_cap;
-};
+#include "wine/hive_key.h"
+#include "wine/status.h"
 
 // Reads the hive file `file` for key `path` (backslash-separated, compared
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
 // Software\Wow6432Node\X. The pass reads the whole file. A last line
-// without its line end is not read: Wine may be writing it. Returns hive_ok and fills *key, which the caller
-// frees with free_hive_key; hive_not_found when the file is missing,
+// without its line end is not read: Wine may be writing it. Returns
+// wine_ok and fills *key, which the caller frees with free_hive_key
+// (wine/hive_key.h); wine_not_found when the file is missing,
 // unreadable, no registry file or has no such key, or kept changing while
-// it was read; hive_no_memory when memory runs out.
+// it was read; wine_no_memory when memory runs out.
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
 
 // read_hive_key reading at most `step` bytes at a time (at least one),
@@ -52,15 +29,12 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
                            hive_key *key);
 
 // Decodes value `name` of `key` (regardless of case; empty for the default
-// value; the last well-formed one in the file when there are several) into the `cap` bytes at `data` (null with `cap` 0 to ask only its
-// size). Returns hive_ok with *type and *len set (*len above `cap` when the
-// value did not fit: then only `cap` bytes were written), hive_not_found
-// when the key has no well-formed value of that name, hive_no_memory when
+// value; the last well-formed one in the file when there are several)
+// into the `cap` bytes at `data` (null with `cap` 0 to ask only its size). Returns wine_ok with *type and *len set (*len above `cap` when the
+// value did not fit: then only `cap` bytes were written), wine_not_found
+// when the key has no well-formed value of that name, wine_no_memory when
 // memory runs out.
 int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
                     unsigned char *data, size_t cap, size_t *len);
-
-// Frees what read_hive_key filled in; a zeroed key is fine too.
-void free_hive_key(hive_key *key);
 
 #endif

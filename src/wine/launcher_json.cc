@@ -32,7 +32,7 @@ struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events
     bool EndArray(rapidjson::SizeType) { return close_tree(w); }
 };
 
-bool parse_json(const char *text, size_t, tree_walk *w)
+int parse_json(const char *text, size_t, tree_walk *w)
 {
     json_events events;
     events.w = w;
@@ -40,7 +40,7 @@ bool parse_json(const char *text, size_t, tree_walk *w)
     rapidjson::Reader reader(&allocator);
     rapidjson::StringStream in(text);  // the text holds no NUL but its end
     reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
-    return true;
+    return wine_ok;
 }
 
 }  // namespace

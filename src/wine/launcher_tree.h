@@ -16,12 +16,12 @@ const size_t launcher_file_limit = 1 << 20;
 const int tree_depth_limit = 32;
 const int tree_path_limit = 256;
 
-// The bytes of `file`, NUL-terminated, in storage the caller frees, and
-// their number in *size. Returns null when the file is missing, is not a
-// regular file, holds more than launcher_file_limit bytes or a NUL byte
-// (no launcher writes one), or when memory runs out. errno is then ENOMEM
-// when memory ran out, EFBIG when the file is larger, else 0.
-char *read_launcher_file(const char *file, size_t *size);
+// Reads `file` into *text, NUL-terminated, in storage the caller frees,
+// with its length in *size. Returns wine_ok; wine_too_large when it holds
+// more than launcher_file_limit bytes; wine_not_found when it is missing,
+// is not a regular file or holds a NUL byte (no launcher writes one);
+// wine_no_memory when memory runs out. *text is null unless wine_ok.
+int read_launcher_file(const char *file, char **text, size_t *size);
 
 // One mapping or list open in a walk.
 struct tree_frame {
@@ -44,14 +44,14 @@ struct tree_walk {
     void *context;
     int depth;                  // collections open
     int taken;                  // paths given so far
-    int rc;                     // -1 once `take` returned -1
+    int rc;                     // wine_ok, or what `take` failed with
     tree_frame frames[tree_depth_limit];
 };
 
 // Reports the tree of `text` (`size` bytes, NUL-terminated) to `w`, until
-// the text ends, is damaged or the walk stops. Returns false only when
-// memory runs out.
-typedef bool (*parse_tree)(const char *text, size_t size, tree_walk *w);
+// the text ends, is damaged or the walk stops. Returns wine_ok, or
+// wine_no_memory when memory runs out.
+typedef int (*parse_tree)(const char *text, size_t size, tree_walk *w);
 
 // Reads `file` with read_launcher_file and has `parse` report it to a walk
 // for `paths` (`count` of them). Returns what the readers in launchers.h
@@ -60,7 +60,7 @@ int walk_launcher_file(const char *file, const char *const *paths, int count, bo
                        take_path take, void *context, parse_tree parse);
 
 // Each returns true while the walk goes on, false once it must stop: the
-// nesting or path limit was reached, or `take` failed (rc is then -1).
+// nesting or path limit was reached, or `take` failed (rc then says how).
 
 // A mapping (`mapping`) or list starts.
 bool open_tree(tree_walk *w, bool mapping);

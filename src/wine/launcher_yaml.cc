@@ -47,11 +47,11 @@ bool walk_event(tree_walk *w, const yaml_event_t &e)
     }
 }
 
-bool parse_yaml(const char *text, size_t size, tree_walk *w)
+int parse_yaml(const char *text, size_t size, tree_walk *w)
 {
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
-        return false;
+        return wine_no_memory;
     yaml_parser_set_input_string(&parser, (const unsigned char *)text, size);
     bool more = true;
     while (more) {
@@ -61,9 +61,9 @@ bool parse_yaml(const char *text, size_t size, tree_walk *w)
         more = walk_event(w, e);
         yaml_event_delete(&e);
     }
-    bool memory = parser.error != YAML_MEMORY_ERROR;
+    int rc = parser.error == YAML_MEMORY_ERROR ? wine_no_memory : wine_ok;
     yaml_parser_delete(&parser);
-    return memory;
+    return rc;
 }
 
 }  // namespace

@@ -5,15 +5,17 @@
 #ifndef HOTFIX_WINE_LAUNCHERS_H
 #define HOTFIX_WINE_LAUNCHERS_H
 
-// Receives one path found in a launcher file; returns 0, or -1 to stop the
-// reading (memory ran out).
+#include "wine/status.h"
+
+// Receives one path found in a launcher file; returns wine_ok, or a
+// failure (memory ran out) that stops the reading and is returned by it.
 typedef int (*take_path)(const char *path, void *context);
 
 // Each reader below reads at most 1 MiB of `file` and passes to `take`
 // every text value found at one of the key paths `paths` (`count` of them,
 // at most 8), such as "game/prefix": keys from the top mapping down,
 // separated by '/', "*" matching any key and "#" any key of digits. It
-// returns 0, or -1 when `take` did or memory ran out. A file that is
+// returns wine_ok, what `take` failed with, or wine_no_memory. A file that is
 // missing, cannot be read, is not a regular file or is too large gives no
 // path; a damaged one gives those found before the damage, and at most 256.
 
@@ -29,9 +31,5 @@ int read_json_file(const char *file, const char *const *paths, int count, take_p
 // ASCII case, as Steam matches them.
 int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
                   void *context);
-
-// Returns `path` with a leading "~" (alone or before "/") replaced by
-// `home`, in storage the caller frees; null when memory runs out.
-char *expand_home(const char *path, const char *home);
 
 #endif

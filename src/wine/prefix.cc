@@ -1,60 +1,54 @@
-// Finds the Wine prefix the way Wine itself does. The home folder comes from
-// $HOME alone: a statically linked program cannot ask the password database.
+// The prefix this run reads: the locator's choice, kept in one place, and
+// the prefix Wine uses when nothing is chosen.
 #include "wine/prefix.h"
 
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "wine/paths.h"
+
 namespace {
 
-// The prefix chosen for this run, when one was.
-char *chosen_prefix = nullptr;
+// The one object that holds the choice; path is null while none is made.
+struct {
+    char *path;
+} chosen;
+
+// A copy of `path` in *out. Returns wine_ok or wine_no_memory.
+int copy_path(const char *path, char **out)
+{
+    *out = strdup(path);
+    return *out ? wine_ok : wine_no_memory;
+}
 
 }  // namespace
 
-char *join_path(const char *folder, const char *name)
-{
-    size_t a = strlen(folder), b = strlen(name);
-    char *path = (char *)malloc(a + 1 + b + 1);
-    if (!path) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    memcpy(path, folder, a);
-    path[a] = '/';
-    memcpy(path + a + 1, name, b + 1);
-    return path;
-}
-
-bool use_wine_prefix(const char *path)
+int choose_wine_prefix(const char *path)
 {
     char *copy = nullptr;
-    if (path && !(copy = strdup(path)))
-        return false;
-    free(chosen_prefix);
-    chosen_prefix = copy;
-    return true;
+    if (path && copy_path(path, &copy) != wine_ok)
+        return wine_no_memory;
+    free(chosen.path);
+    chosen.path = copy;
+    return wine_ok;
 }
 
-char *find_wine_prefix(void)
+int copy_current_prefix(char **path)
 {
-    const char *prefix = chosen_prefix;
-    if (!prefix) {
-        prefix = getenv("WINEPREFIX");
-        if (!prefix || !*prefix)
-            prefix = nullptr;
-    }
-    if (prefix) {
-        char *copy = strdup(prefix);
-        if (!copy)
-            errno = ENOMEM;
-        return copy;
-    }
+    if (chosen.path)
+        return copy_path(chosen.path, path);
+    return find_default_prefix(path);
+}
+
+int find_default_prefix(char **path)
+{
+    *path = nullptr;
+    const char *named = getenv("WINEPREFIX");
+    if (named && *named)
+        return copy_path(named, path);
     const char *home = getenv("HOME");
-    if (!home || !*home) {
-        errno = 0;
-        return nullptr;
-    }
-    return join_path(home, ".wine");
+    if (!home || !*home)
+        return wine_not_found;
+    *path = join_path(home, ".wine");
+    return *path ? wine_ok : wine_no_memory;
 }

@@ -1,24 +1,28 @@
-// Where the Wine prefix lives on a POSIX host: the folder holding the
-// prefix's registry files and its dosdevices drive links. The search of
-// the places game launchers keep prefixes of their own is in search.h.
+// The Wine prefix this run reads, on a POSIX host: the folder holding the
+// prefix's registry files and its dosdevices drive links. It is process
+// context, as the registry is on Windows: the locator chooses it (and only
+// the locator), the registry and host path backends read it. Until one is
+// chosen, the prefix is the one Wine itself would use.
 #ifndef HOTFIX_WINE_PREFIX_H
 #define HOTFIX_WINE_PREFIX_H
 
-// The search, which locate-wine.cc reaches through this header.
-#include "wine/search.h"
+#include "wine/status.h"
 
-// Returns the prefix folder in storage the caller frees: the one chosen by
-// use_wine_prefix when there is one, else $WINEPREFIX when it is set and not
-// empty, else ".wine" in $HOME. Returns null when none names a folder, or
-// with errno ENOMEM when memory runs out.
-char *find_wine_prefix(void);
+// Makes `path` the prefix the run reads from now on; null lets go of the
+// choice, so that the prefix Wine would use is read again. Returns wine_ok,
+// or wine_no_memory (nothing changes then).
+int choose_wine_prefix(const char *path);
 
-// Makes find_wine_prefix give `path` from now on; null goes back to the
-// environment's rule. Returns false when memory runs out (nothing changes).
-bool use_wine_prefix(const char *path);
+// Copies the prefix the run reads into *path, in storage the caller frees:
+// the chosen one, else the one find_default_prefix finds. Returns wine_ok;
+// wine_not_found when there is none; wine_no_memory when memory runs out.
+// *path is null unless wine_ok.
+int copy_current_prefix(char **path);
 
-// Returns `folder` + "/" + `name` in storage the caller frees, or null when
-// memory runs out.
-char *join_path(const char *folder, const char *name);
+// Finds the prefix Wine itself uses: $WINEPREFIX when it is set and not
+// empty, else ".wine" in $HOME (from $HOME alone: a statically linked
+// program cannot ask the password database). Returns like
+// copy_current_prefix; wine_not_found when neither is set.
+int find_default_prefix(char **path);
 
 #endif

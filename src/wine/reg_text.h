@@ -7,8 +7,12 @@
 
 #include <stddef.h>
 
-// Value types, as Windows numbers them.
+#include "wine/status.h"
+
+// Value types, as Windows numbers them, and what decode_value gives for
+// data it cannot read.
 enum {
+    reg_text_malformed = -1,
     reg_text_sz = 1,
     reg_text_expand_sz = 2,
     reg_text_binary = 3,
@@ -26,8 +30,15 @@ struct reg_line {
 // Returns false when `p` is at `limit`.
 bool read_reg_line(const char *p, const char *limit, reg_line *l);
 
-// Whether `c` is a blank that Wine skips at the start of a line.
-bool is_reg_blank(int c);
+// Whether `c` is a blank that Wine skips at the start of a line. Inline:
+// the pass asks it before every '[' of a file.
+inline bool is_reg_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether the text from `p` to `end` starts with `tag`.
+bool starts_with(const char *p, const char *end, const char *tag);
 
 // Returns the caller's text (UTF-8, no escapes) as UTF-16 code units in
 // storage the caller frees, with *count set; with `path`, separators are
@@ -38,8 +49,9 @@ unsigned short *decode_caller_text(const char *text, bool path, size_t *count);
 // Whether the `n` units at `a` spell `ascii`, regardless of case.
 bool match_units(const unsigned short *a, size_t n, const char *ascii);
 
-// How a key line compares with a wanted key path.
-enum { key_other, key_malformed, key_exact, key_below };
+// How a key line compares with a wanted key path; key_undecided only from
+// the quick look, when the full compare must decide.
+enum { key_other, key_malformed, key_exact, key_below, key_undecided };
 
 // Compares the key line whose '[' is at `p` (text up to `limit`) with the
 // wanted path of `n` units, regardless of case (an empty path is the root).
@@ -54,12 +66,12 @@ bool check_key_line(const char *p, const char *limit);
 // The wanted path as Wine spells it in a key line, in lower case, in
 // storage the caller frees, for a byte-wise first look at key lines. Sets
 // *spell to null when the path has units that need other escapes. Returns
-// false when memory runs out.
-bool spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
+// wine_ok, or wine_no_memory when memory runs out.
+int spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
 
 // Compares the key line whose '[' is at `p` with the spelling of the
 // wanted path. Returns key_other when the first difference settles it,
-// else -1: match_key_line must decide.
+// else key_undecided: match_key_line must decide.
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len);
 
 // Returns where the data of value line `l` starts, after its name and '=';
@@ -89,8 +101,8 @@ reg_sink make_reg_sink(unsigned char *out, size_t cap);
 
 // Decodes the data of a value (starting at `p` on line `l`; hex data may go
 // on over the following lines up to `limit`) into `s`. Returns the value's
-// type, or -1 when the data is malformed. Text comes out as UTF-8 with its
-// terminator, as Wine keeps it.
+// type, or reg_text_malformed when the data is malformed. Text comes out as
+// UTF-8 with its terminator, as Wine keeps it.
 long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s);
 
 #endif

@@ -1,11 +1,10 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are matched as Steam matches them, regardless of case,
-// and each real library is looked into once however often it is named.
+// Steam's libraries are looked into by steam.cc.
 #include "wine/search.h"
+#include "wine/search_run.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,7 +13,7 @@
 
 #include "wine/fold.h"
 #include "wine/launchers.h"
-#include "wine/prefix.h"
+#include "wine/paths.h"
 
 namespace {
 
@@ -80,10 +79,7 @@ const place places[] = {
     { base_home, ".cxoffice", place_entries },
 };
 
-// The keys of the launchers' files that name prefixes and libraries.
-// Steam's library list: entries of today's "libraryfolders" hold a "path";
-// the old "LibraryFolders" numbered the paths themselves.
-const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfolders/#" };
+// The keys of the launchers' files that name prefixes.
 // A Heroic game's settings are under its app name; games without a
 // winePrefix of their own run in the default one.
 const char *const heroic_game_keys[] = { "*/winePrefix" };
@@ -91,19 +87,6 @@ const char *const heroic_default_keys[] = { "defaultSettings/winePrefix" };
 const char *const lutris_keys[] = { "game/prefix" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
-
-// Where a Steam root or library keeps its prefixes, in any case.
-const char steam_apps[] = "steamapps";
-
-// One run of the listing: the folders the places are below, the list, and
-// the real folders of the Steam libraries looked into so far.
-struct search {
-    const char *home;
-    char *data, *config;
-    wine_prefix_list *list;
-    char **libraries;
-    size_t library_count, library_capacity;
-};
 
 int64_t changed_ns(const struct stat &st)
 {
@@ -119,110 +102,115 @@ bool stat_file(const char *folder, const char *name, struct stat *st)
     return stat(path, st) == 0 && S_ISREG(st->st_mode);
 }
 
+}  // namespace
+
 // Grows `*items` (`capacity` of `size` bytes each) to hold one more than
-// `count`. Returns false when memory runs out.
-bool make_room(void **items, size_t count, size_t *capacity, size_t size)
+// `count`. Returns wine_ok, or wine_no_memory when memory runs out.
+int make_room(void **items, size_t count, size_t *capacity, size_t size)
 {
     if (count < *capacity)
-        return true;
+        return wine_ok;
     size_t n = *capacity ? *capacity * 2 : 16;
     void *more = realloc(*items, n * size);
     if (!more)
-        return false;
+        return wine_no_memory;
     *items = more;
     *capacity = n;
-    return true;
+    return wine_ok;
 }
 
-// Adds `path` to the list when it is a prefix not listed yet. Returns 0, or
-// -1 when memory runs out.
-int add_candidate(search *s, const char *path)
+// Adds `path` to the list when it is a prefix not listed yet. Returns
+// wine_ok, or wine_no_memory when memory runs out.
+int add_candidate(prefix_search *s, const char *path)
 {
     char real[PATH_MAX];
     if (!realpath(path, real))
-        return 0;  // missing, dangling, looping or not ours to enter
+        return wine_ok;  // missing, dangling, looping or not ours to enter
     struct stat st;
     if (!stat_file(real, "user.reg", &st) && !stat_file(real, "system.reg", &st))
-        return 0;
+        return wine_ok;
     wine_prefix_list *list = s->list;
     for (size_t i = 0; i < list->count; i++)
         if (strcmp(list->items[i].path, real) == 0)
-            return 0;
-    if (!make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items))
-        return -1;
+            return wine_ok;
+    if (make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items) !=
+        wine_ok)
+        return wine_no_memory;
     char *copy = strdup(real);
     if (!copy)
-        return -1;
+        return wine_no_memory;
     list->items[list->count++] = { copy, changed_ns(st) };
-    return 0;
-}
-
-// Adds `folder`/`name` (or `folder` when `name` is null), by add_candidate.
-int add_below(search *s, const char *folder, const char *name)
-{
-    if (!name)
-        return add_candidate(s, folder);
-    char *path = join_path(folder, name);
-    if (!path)
-        return -1;
-    int rc = add_candidate(s, path);
-    free(path);
-    return rc;
+    return wine_ok;
 }
 
 // A path from a launcher's file with `~` for the home folder, in *out
-// (storage the caller frees). Returns 0, with *out null when the path is
-// not absolute (nothing a launcher writes, and it would name a folder
-// below wherever the tool was started), or -1 when memory runs out.
-int expand_path(const search *s, const char *path, char **out)
+// (storage the caller frees). Returns wine_ok, with *out null when the path
+// is not absolute (nothing a launcher writes, and it would name a folder
+// below wherever the tool was started), or wine_no_memory when memory runs
+// out.
+int expand_path(const prefix_search *s, const char *path, char **out)
 {
     *out = nullptr;
     char *expanded = expand_home(path, s->home);
     if (!expanded)
-        return -1;
+        return wine_no_memory;
     if (expanded[0] != '/')
         free(expanded);
     else
         *out = expanded;
-    return 0;
+    return wine_ok;
 }
 
-// Adds the prefix that a launcher's file names, and with `pfx` set its
-// pfx/ too (Heroic runs Proton without umu there).
-int take_named_prefix(search *s, const char *path, bool pfx)
+namespace {
+
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
+
+// Looks at `folder`/`name` as `kind` says: with place_folder it is added
+// when it is a prefix; with the kinds of entries, its entries are looked at.
+int look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
+{
+    char *path = join_path(folder, name);
+    if (!path)
+        return wine_no_memory;
+    int rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
+    free(path);
+    return rc;
+}
+
+// Adds the prefix that a launcher's file names.
+int take_prefix(const char *path, void *context)
 {
     char *expanded;
-    if (expand_path(s, path, &expanded) != 0)
-        return -1;
-    if (!expanded)
-        return 0;
-    int rc = add_candidate(s, expanded);
-    if (rc == 0 && pfx)
-        rc = add_below(s, expanded, "pfx");
+    int rc = expand_path((prefix_search *)context, path, &expanded);
+    if (rc == wine_ok && expanded)
+        rc = add_candidate((prefix_search *)context, expanded);
     free(expanded);
     return rc;
 }
 
-int take_prefix(const char *path, void *context)
-{
-    return take_named_prefix((search *)context, path, false);
-}
-
+// Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
+// Proton without umu there).
 int take_prefix_pfx(const char *path, void *context)
 {
-    return take_named_prefix((search *)context, path, true);
+    int rc = take_prefix(path, context);
+    if (rc != wine_ok)
+        return rc;
+    char *pfx = join_path(path, "pfx");
+    if (!pfx)
+        return wine_no_memory;
+    rc = take_prefix(pfx, context);
+    free(pfx);
+    return rc;
 }
-
-int look_at_entries(search *s, const char *folder, place_kind kind);
 
 // Bottles' own folder for bottles, when its settings name one.
 int take_bottles_folder(const char *path, void *context)
 {
-    search *s = (search *)context;
+    prefix_search *s = (prefix_search *)context;
     char *expanded;
-    if (expand_path(s, path, &expanded) != 0)
-        return -1;
-    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : 0;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
     free(expanded);
     return rc;
 }
@@ -234,52 +222,55 @@ bool has_suffix(const char *name, const char *suffix)
     return a > b && strcmp(name + a - b, suffix) == 0;
 }
 
-int look_at_entry(search *s, const char *entry, const char *name, place_kind kind)
+int look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
 {
     switch (kind) {
     case place_entries:
         return add_candidate(s, entry);
     case place_entries_pfx:
-        return add_candidate(s, entry) != 0 ? -1 : add_below(s, entry, "pfx");
-    case place_entries_prefix:
-        return add_candidate(s, entry) != 0 ? -1 : add_below(s, entry, "prefix");
+    case place_entries_prefix: {
+        int rc = add_candidate(s, entry);
+        const char *inner = kind == place_entries_pfx ? "pfx" : "prefix";
+        return rc != wine_ok ? rc : look_below(s, entry, inner, place_folder);
+    }
     case place_bottles: {
-        if (add_candidate(s, entry) != 0)
-            return -1;
+        int rc = add_candidate(s, entry);
+        if (rc != wine_ok)
+            return rc;
         char *file = join_path(entry, "placeholder.yml");
         if (!file)
-            return -1;
-        int rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
+            return wine_no_memory;
+        rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
         free(file);
         return rc;
     }
     case place_heroic_configs:
         if (!has_suffix(name, ".json"))
-            return 0;
+            return wine_ok;
         return read_json_file(entry, heroic_game_keys, 1, take_prefix_pfx, s);
     case place_lutris_configs:
         return has_suffix(name, ".yml") ? read_yaml_file(entry, lutris_keys, 1, take_prefix, s)
-                                        : 0;
+                                        : wine_ok;
     default:
-        return 0;
+        return wine_ok;
     }
 }
 
 // Looks at each entry of `folder` as `kind` says. The entries `*` would
 // name in a shell: dot files are not among them.
-int look_at_entries(search *s, const char *folder, place_kind kind)
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
     DIR *dir = opendir(folder);
     if (!dir)
-        return 0;
-    int rc = 0;
+        return wine_ok;
+    int rc = wine_ok;
     struct dirent *e;
-    while (rc == 0 && (e = readdir(dir))) {
+    while (rc == wine_ok && (e = readdir(dir))) {
         if (e->d_name[0] == '.')
             continue;
         char *entry = join_path(folder, e->d_name);
         if (!entry) {
-            rc = -1;
+            rc = wine_no_memory;
             break;
         }
         rc = look_at_entry(s, entry, e->d_name, kind);
@@ -289,153 +280,21 @@ int look_at_entries(search *s, const char *folder, place_kind kind)
     return rc;
 }
 
-// Calls `look` with each entry of `folder` that is `name` regardless of
-// case, as a path. Returns 0, or -1 when `look` did or memory ran out.
-int look_at_named(search *s, const char *folder, const char *name,
-                  int (*look)(search *s, const char *path))
+}  // namespace
+
+int add_proton_prefixes(prefix_search *s, const char *apps)
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return 0;
-    int rc = 0;
-    size_t length = strlen(name);
-    struct dirent *e;
-    while (rc == 0 && (e = readdir(dir))) {
-        if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
-            continue;
-        char *path = join_path(folder, e->d_name);
-        rc = path ? look(s, path) : -1;
-        free(path);
-    }
-    closedir(dir);
-    return rc;
+    return look_below(s, apps, "compatdata", place_entries_pfx);
 }
 
-// `path` as it is on disk: itself when it exists, else the first folder
-// found by matching each missing component regardless of case. Returns it
-// in storage the caller frees; null when there is none, or with errno
-// ENOMEM when memory runs out.
-char *find_case_blind(const char *path)
-{
-    errno = 0;
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        char *copy = strdup(path);
-        if (!copy)
-            errno = ENOMEM;
-        return copy;
-    }
-    char found[PATH_MAX] = "";
-    size_t n = 0;
-    for (const char *p = path; *p;) {
-        while (*p == '/')
-            p++;
-        size_t length = strcspn(p, "/");
-        if (length == 0)
-            break;
-        if (n + 1 + length >= sizeof found)
-            return nullptr;
-        found[n] = '/';
-        memcpy(found + n + 1, p, length);
-        found[n + 1 + length] = 0;
-        if (lstat(found, &st) != 0) {
-            found[n] = 0;
-            DIR *dir = opendir(n ? found : "/");
-            if (!dir)
-                return nullptr;
-            struct dirent *e;
-            while ((e = readdir(dir)) && !match_upcased(e->d_name, strlen(e->d_name), p, length))
-                ;
-            bool fits = e && n + 1 + strlen(e->d_name) < sizeof found;
-            if (fits)
-                snprintf(found + n, sizeof found - n, "/%s", e->d_name);
-            closedir(dir);
-            if (!fits)
-                return nullptr;
-        }
-        n = strlen(found);
-        p += length;
-    }
-    char *copy = strdup(n ? found : "/");
-    if (!copy)
-        errno = ENOMEM;
-    return copy;
-}
+namespace {
 
-int look_at_compatdata(search *s, const char *apps)
-{
-    char *compat = join_path(apps, "compatdata");
-    if (!compat)
-        return -1;
-    int rc = look_at_entries(s, compat, place_entries_pfx);
-    free(compat);
-    return rc;
-}
-
-// The compatdata of one Steam library, once for each real folder.
-int take_library(const char *library, void *context)
-{
-    search *s = (search *)context;
-    char *expanded;
-    if (expand_path(s, library, &expanded) != 0)
-        return -1;
-    if (!expanded)
-        return 0;
-    char *on_disk = find_case_blind(expanded);
-    free(expanded);
-    if (!on_disk)
-        return errno == ENOMEM ? -1 : 0;
-    char real[PATH_MAX];
-    bool found = realpath(on_disk, real) != nullptr;
-    free(on_disk);
-    if (!found)
-        return 0;
-    for (size_t i = 0; i < s->library_count; i++)
-        if (strcmp(s->libraries[i], real) == 0)
-            return 0;
-    if (!make_room((void **)&s->libraries, s->library_count, &s->library_capacity,
-                   sizeof *s->libraries))
-        return -1;
-    if (!(s->libraries[s->library_count] = strdup(real)))
-        return -1;
-    s->library_count++;
-    return look_at_named(s, real, steam_apps, look_at_compatdata);
-}
-
-// Reads `folder`/libraryfolders.vdf for the libraries it names.
-int read_library_list(search *s, const char *folder)
-{
-    char *file = join_path(folder, "libraryfolders.vdf");
-    if (!file)
-        return -1;
-    int rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
-    free(file);
-    return rc;
-}
-
-// The root's own library and those its library lists name, in steamapps/
-// or config/. A game's compatdata need not be in the game's own library,
-// so every library of every root is looked at.
-int look_at_steam_root(search *s, const char *root)
-{
-    char *config = join_path(root, "config");
-    if (!config)
-        return -1;
-    int rc = take_library(root, s);
-    if (rc == 0)
-        rc = look_at_named(s, root, steam_apps, read_library_list);
-    if (rc == 0)
-        rc = read_library_list(s, config);
-    free(config);
-    return rc;
-}
-
-int look_at_place(search *s, const place &p)
+int look_at_place(prefix_search *s, const place &p)
 {
     const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
     char *path = join_path(base, p.path);
     if (!path)
-        return -1;
+        return wine_no_memory;
     int rc;
     switch (p.kind) {
     case place_folder:
@@ -474,12 +333,12 @@ int list_wine_prefixes(wine_prefix_list *list)
 {
     const char *home = getenv("HOME");
     if (!home || !*home)
-        return 0;
-    search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
+        return wine_ok;
+    prefix_search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
                  find_base("XDG_CONFIG_HOME", ".config", home), list, nullptr, 0, 0 };
-    int rc = s.data && s.config ? 0 : -1;
+    int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
-        if (rc != 0)
+        if (rc != wine_ok)
             break;
         rc = look_at_place(&s, p);
     }
@@ -498,3 +357,4 @@ void free_wine_prefixes(wine_prefix_list *list)
     free(list->items);
     *list = {};
 }
+

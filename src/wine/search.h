@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "wine/status.h"
+
 // A prefix found on the host.
 struct wine_prefix {
     char *path;       // the real folder, with no symlink in it
@@ -20,8 +22,9 @@ struct wine_prefix_list {
 // Adds to `list` every prefix in the places Wine and the game launchers
 // keep them below $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME, ~/.wine first
 // when it is one, each real folder once. A folder is a prefix when it holds
-// user.reg or system.reg. What cannot be read is passed over. Returns 0
-// (with nothing added when $HOME is not set), or -1 when memory runs out.
+// user.reg or system.reg. What cannot be read is passed over. Returns
+// wine_ok (with nothing added when $HOME is not set), or wine_no_memory
+// when memory runs out.
 int list_wine_prefixes(wine_prefix_list *list);
 
 // Frees what list_wine_prefixes added and empties `list`.

@@ -85,11 +85,11 @@ token_kind next_unconditional(tokenizer *t)
     return k;
 }
 
-bool parse_vdf(const char *text, size_t size, tree_walk *w)
+int parse_vdf(const char *text, size_t size, tree_walk *w)
 {
     char *token = (char *)malloc(size + 1);  // no token is longer than the text
     if (!token)
-        return false;
+        return wine_no_memory;
     tokenizer t = { text, token, 0, false };
     if (strncmp(t.p, "\xEF\xBB\xBF", 3) == 0)
         t.p += 3;
@@ -108,7 +108,7 @@ bool parse_vdf(const char *text, size_t size, tree_walk *w)
             more = k == token_text && take_tree_scalar(w, t.text, t.length);
     }
     free(token);
-    return true;
+    return wine_ok;
 }
 
 }  // namespace

@@ -52,15 +52,15 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
     lookup r = {false, 0, ""};
     hive_key key;
     int rc = read_key(file, path, step, wow64_view, &key);
-    EXPECT_NE(hive_no_memory, rc);
-    if (rc != hive_ok)
+    EXPECT_NE(wine_no_memory, rc);
+    if (rc != wine_ok)
         return r;
     size_t size = 0;
-    if (read_hive_value(&key, name, &r.type, nullptr, 0, &size) == hive_ok) {
+    if (read_hive_value(&key, name, &r.type, nullptr, 0, &size) == wine_ok) {
         std::string buf(size + 1, '\x5a');
         unsigned long type = 0;
         size_t got = 0;
-        EXPECT_EQ(hive_ok,
+        EXPECT_EQ(wine_ok,
                   read_hive_value(&key, name, &type, (unsigned char *)&buf[0], size, &got));
         EXPECT_EQ(size, got);
         EXPECT_EQ(r.type, type);
@@ -265,18 +265,18 @@ TEST(HiveFile, WhichKeysExist)
         const char *label, *file, *path;
         int rc;
     } cases[] = {
-        {"its own line", HEAD KEY, vxn, hive_ok},
-        {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, hive_ok},
+        {"its own line", HEAD KEY, vxn, wine_ok},
+        {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, wine_ok},
         {"the parent of a malformed key", HEAD "[Software\\\\VXN\\\\Deep 1\n", vxn,
-         hive_not_found},
+         wine_not_found},
         {"the parent of an escaped separator", HEAD "[Software\\\\VXN\\x005cDeep] 1\n", vxn,
-         hive_ok},
+         wine_ok},
         {"a swallowed key line", HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n", vxn,
-         hive_not_found},
-        {"a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, hive_not_found},
-        {"the root of a file with keys", HEAD KEY, "", hive_ok},
-        {"the root of a file without keys", HEAD, "", hive_ok},
-        {"a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, hive_not_found},
+         wine_not_found},
+        {"a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, wine_not_found},
+        {"the root of a file with keys", HEAD KEY, "", wine_ok},
+        {"the root of a file without keys", HEAD, "", wine_ok},
+        {"a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, wine_not_found},
     };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
@@ -344,33 +344,33 @@ TEST(HiveFile, UnusableFilesFindNothing)
     } paths[] = {{"a key", vxn}, {"the root", ""}};
     for (const auto &p : paths) {
         SCOPED_TRACE(p.what);
-        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "missing";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "missing";
         ASSERT_TRUE(write_file(file, ""));
-        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "empty";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "empty";
         ASSERT_EQ(0, remove(file.c_str()));
         ASSERT_EQ(0, mkdir(file.c_str(), 0700));
-        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "folder";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "folder";
         ASSERT_EQ(0, rmdir(file.c_str()));
         ASSERT_EQ(0, mkfifo(file.c_str(), 0600));
         int keep_open = open(file.c_str(), O_RDWR | O_NONBLOCK);
-        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "fifo";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "fifo";
         close(keep_open);
         ASSERT_EQ(0, remove(file.c_str()));
     }
     // One line of 32 MB: no header, found from its first bytes.
     ASSERT_TRUE(write_file(file, std::string(32u << 20, 'W')));
     long long before = count_bytes_read();
-    EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "one long line";
+    EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "one long line";
     if (before >= 0) {
         EXPECT_LT(count_bytes_read() - before, 1 << 20) << "one long line read whole";
     }
     ASSERT_TRUE(write_file(file, HEAD KEY "\"v\"=\"p\"\n"));
     if (geteuid() != 0) {  // root reads whatever the mode says
         ASSERT_EQ(0, chmod(file.c_str(), 0));
-        EXPECT_EQ(hive_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "unreadable";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), vxn, true, &key)) << "unreadable";
         ASSERT_EQ(0, chmod(file.c_str(), 0600));
     }
-    ASSERT_EQ(hive_ok, read_hive_key(file.c_str(), "", true, &key)) << "root of a good file";
+    ASSERT_EQ(wine_ok, read_hive_key(file.c_str(), "", true, &key)) << "root of a good file";
     free_hive_key(&key);
     EXPECT_TRUE(key.text == nullptr && key.count == 0) << "freeing leaves a zeroed key";
     free_hive_key(&key);
@@ -542,7 +542,7 @@ TEST(HiveFile, SparseHugeFilesInLittleMemory)
         int rc = -1;
         long grown = -1;
         ASSERT_EQ(2, sscanf(report, "%d %ld", &rc, &grown));
-        EXPECT_EQ(hive_not_found, rc);
+        EXPECT_EQ(wine_not_found, rc);
         ASSERT_LE(0, grown) << "no /proc/self/status";
         EXPECT_LT(grown, 16 * 1024) << "peak memory grew by " << grown << " KiB";
         printf("%s: peak memory grew by %ld KiB\n", c.label, grown);
@@ -570,13 +570,13 @@ TEST(HiveValue, CapacityBelowTheSize)
         SCOPED_TRACE(c.line);
         ASSERT_TRUE(write_file(file, std::string(HEAD KEY) + c.line + "\n"));
         hive_key key;
-        ASSERT_EQ(hive_ok, read_hive_key(file.c_str(), vxn, true, &key));
+        ASSERT_EQ(wine_ok, read_hive_key(file.c_str(), vxn, true, &key));
         for (size_t cap = 0; cap <= c.bytes.size() + 1; cap++) {
             SCOPED_TRACE("capacity " + std::to_string(cap));
             std::string buf(cap + 8, '\x5a');
             unsigned long type = 0;
             size_t len = 0;
-            ASSERT_EQ(hive_ok,
+            ASSERT_EQ(wine_ok,
                       read_hive_value(&key, "v", &type, (unsigned char *)&buf[0], cap, &len));
             EXPECT_EQ(c.bytes.size(), len) << "the whole size, fitting or not";
             size_t written = cap < len ? cap : len;
@@ -586,7 +586,7 @@ TEST(HiveValue, CapacityBelowTheSize)
         }
         unsigned long type = 0;
         size_t len = 0;
-        EXPECT_EQ(hive_ok, read_hive_value(&key, "v", &type, nullptr, 0, &len)) << "size only";
+        EXPECT_EQ(wine_ok, read_hive_value(&key, "v", &type, nullptr, 0, &len)) << "size only";
         EXPECT_EQ(c.bytes.size(), len);
         free_hive_key(&key);
     }

@@ -1,7 +1,6 @@
 // The readers of the launchers' files: for each format a table of files
 // (the fixtures that the launchers' own writers made, and small texts for
 // the rest) and the paths each gives; then the bounded read they share.
-#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,7 @@ typedef int (*reader)(const char *file, const char *const *paths, int count, tak
 int collect(const char *path, void *context)
 {
     ((std::vector<std::string> *)context)->push_back(path);
-    return 0;
+    return wine_ok;
 }
 
 // One file: a fixture's name ("@" and the name) or the text itself, and
@@ -40,7 +39,7 @@ std::vector<std::string> read_paths(reader read, const temp_dir &dir, const std:
     else if (!write_file(path, file))
         ADD_FAILURE() << "cannot write " << path;
     std::vector<std::string> got;
-    EXPECT_EQ(0, read(path.c_str(), keys.data(), (int)keys.size(), collect, &got));
+    EXPECT_EQ(wine_ok, read(path.c_str(), keys.data(), (int)keys.size(), collect, &got));
     return got;
 }
 
@@ -184,24 +183,24 @@ TEST(LauncherFiles, ReadIsBounded)
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const struct {
         std::string file;
-        long size;  // -1: not read, and then why in errno
+        long size;  // -1: not read, and then why in the status
         int error;
     } cases[] = {
-        { at_limit, (long)launcher_file_limit, 0 },
-        { over, -1, EFBIG },
-        { nul, -1, 0 },
-        { "/proc/self/comm", 11, 0 },          // size 0 as fstat has it, and read whole
-        { "/proc/self/pagemap", -1, EFBIG },   // size 0 too, and it goes on and on
-        { "/dev/zero", -1, 0 },
-        { fifo, -1, 0 },
-        { dir.path, -1, 0 },
-        { dir.path + "/missing", -1, 0 },
+        { at_limit, (long)launcher_file_limit, wine_ok },
+        { over, -1, wine_too_large },
+        { nul, -1, wine_not_found },
+        { "/proc/self/comm", 11, wine_ok },             // size 0 as fstat has it, and read whole
+        { "/proc/self/pagemap", -1, wine_too_large },   // size 0 too, and it goes on and on
+        { "/dev/zero", -1, wine_not_found },
+        { fifo, -1, wine_not_found },
+        { dir.path, -1, wine_not_found },
+        { dir.path + "/missing", -1, wine_not_found },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         size_t size = 0;
-        char *text = read_launcher_file(c.file.c_str(), &size);
-        int error = text ? 0 : errno;
+        char *text = nullptr;
+        int error = read_launcher_file(c.file.c_str(), &text, &size);
         EXPECT_EQ(text ? (long)size : -1, c.size);
         EXPECT_EQ(error, c.error);
         free(text);

@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "wine/launcher_tree.h"
 #include "wine/prefix.h"
+#include "wine/search.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
 
 struct located {
     std::string folder;  // "<none>" when not found
-    std::string prefix;  // what find_wine_prefix gives afterwards
+    std::string prefix;  // what copy_current_prefix gives afterwards
     std::string out, err;
 };
 
@@ -42,10 +43,11 @@ located locate()
     l.err = testing::internal::GetCapturedStderr();
     l.folder = folder ? folder : "<none>";
     free(folder);
-    char *prefix = find_wine_prefix();
+    char *prefix = nullptr;
+    copy_current_prefix(&prefix);
     l.prefix = prefix ? prefix : "<none>";
     free(prefix);
-    use_wine_prefix(nullptr);
+    choose_wine_prefix(nullptr);
     return l;
 }
 
@@ -556,7 +558,7 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
     if (pid == 0) {
         wine_prefix_list list = {};
         int rc = list_wine_prefixes(&list);
-        _exit(rc == 0 && list.count == 1 ? 0 : 1);
+        _exit(rc == wine_ok && list.count == 1 ? 0 : 1);
     }
     EXPECT_EQ(wait_for(pid, 20), 0);
 }

@@ -129,10 +129,11 @@ TEST(KeyLine, AgainstTheWantedPath)
         // The quick look may only ever reject keys that are other keys.
         char *spell = nullptr;
         size_t len = 0;
-        ASSERT_TRUE(spell_key_path(want.data(), want.size(), &spell, &len));
+        ASSERT_EQ(wine_ok, spell_key_path(want.data(), want.size(), &spell, &len));
         if (spell) {
             int quick = quick_match_key_line(c.line, end, spell, len);
-            EXPECT_TRUE(quick == -1 || (quick == key_other && c.match == key_other)) << quick;
+            EXPECT_TRUE(quick == key_undecided || (quick == key_other && c.match == key_other))
+                << quick;
         }
         free(spell);
     }
@@ -143,7 +144,7 @@ TEST(KeyLine, QuickLookRejectsEarly)
     std::vector<unsigned short> want = units_of("Software\\Wow6432Node\\VXN", true);
     char *spell = nullptr;
     size_t len = 0;
-    ASSERT_TRUE(spell_key_path(want.data(), want.size(), &spell, &len));
+    ASSERT_EQ(wine_ok, spell_key_path(want.data(), want.size(), &spell, &len));
     ASSERT_NE(nullptr, spell);
     EXPECT_EQ("software\\\\wow6432node\\\\vxn", std::string(spell, len));
     const struct {
@@ -152,11 +153,11 @@ TEST(KeyLine, QuickLookRejectsEarly)
     } cases[] = {
         {"[Software\\\\Classes\\\\x] 1", key_other},
         {"[System] 1", key_other},
-        {"[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", -1},
-        {"[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", -1},
+        {"[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", key_undecided},
+        {"[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", key_undecided},
         {"[Software\\\\Wow6432Node\\\\VXNext] 1", key_other},
-        {"[Software\\x5cWow6432Node\\\\VXN] 1", -1},  // an escape: the full compare decides
-        {"[Software\\\\Wow", -1},                    // the line goes on past the buffer
+        {"[Software\\x5cWow6432Node\\\\VXN] 1", key_undecided},  // an escape: the full compare decides
+        {"[Software\\\\Wow", key_undecided},                    // the line goes on past the buffer
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -164,7 +165,7 @@ TEST(KeyLine, QuickLookRejectsEarly)
     }
     free(spell);
     std::vector<unsigned short> wide = units_of("Software\\\xc3\xa4", true);
-    ASSERT_TRUE(spell_key_path(wide.data(), wide.size(), &spell, &len));
+    ASSERT_EQ(wine_ok, spell_key_path(wide.data(), wide.size(), &spell, &len));
     EXPECT_EQ(nullptr, spell) << "no byte spelling for units beyond ASCII";
 }
 

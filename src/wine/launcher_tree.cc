@@ -58,21 +58,19 @@ void pass_entry(tree_frame *f)
 
 }  // namespace
 
-char *read_launcher_file(const char *file, size_t *size)
+int read_launcher_file(const char *file, char **out, size_t *size)
 {
+    *out = nullptr;
     // O_NONBLOCK: opening a named pipe must not wait for a writer; only
     // regular files are read.
     int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        errno = 0;
-        return nullptr;
-    }
+    if (fd < 0)
+        return wine_not_found;
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!regular || (uint64_t)st.st_size > launcher_file_limit) {
         close(fd);
-        errno = regular ? EFBIG : 0;
-        return nullptr;
+        return regular ? wine_too_large : wine_not_found;
     }
     // Room for a read past the limit, to tell a file at the limit from a
     // longer one; st_size is only where to start. Reads stay whole blocks
@@ -99,37 +97,37 @@ char *read_launcher_file(const char *file, size_t *size)
             got = 1;
     }
     close(fd);
-    if (!text) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (!text)
+        return wine_no_memory;
     bool large = n > launcher_file_limit;
     if (large || got < 0 || memchr(text, 0, n)) {
         free(text);
-        errno = large ? EFBIG : 0;
-        return nullptr;
+        return large ? wine_too_large : wine_not_found;
     }
     text[n] = 0;
     *size = n;
-    return text;
+    *out = text;
+    return wine_ok;
 }
 
 int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
                        take_path take, void *context, parse_tree parse)
 {
     size_t size;
-    char *text = read_launcher_file(file, &size);
-    if (!text)
-        return errno == ENOMEM ? -1 : 0;
+    char *text;
+    int rc = read_launcher_file(file, &text, &size);
+    if (rc != wine_ok)
+        return rc == wine_no_memory ? rc : wine_ok;  // no file gives no path
     tree_walk w = {};
     w.paths = paths;
     w.path_count = count;
     w.fold_case = fold_case;
     w.take = take;
     w.context = context;
-    bool memory = parse(text, size, &w);
+    w.rc = wine_ok;
+    rc = parse(text, size, &w);
     free(text);
-    return memory ? w.rc : -1;
+    return rc != wine_ok ? rc : w.rc;
 }
 
 bool open_tree(tree_walk *w, bool mapping)
@@ -195,8 +193,9 @@ bool take_tree_scalar(tree_walk *w, const char *text, size_t length)
     if (w->taken == tree_path_limit)
         return false;
     w->taken++;
-    if (w->take(text, w->context) != 0) {
-        w->rc = -1;
+    int rc = w->take(text, w->context);
+    if (rc != wine_ok) {
+        w->rc = rc;
         return false;
     }
     return true;
@@ -208,17 +207,4 @@ bool take_tree_other(tree_walk *w)
     if (f && f->mapping)
         pass_entry(f);
     return true;
-}
-
-char *expand_home(const char *path, const char *home)
-{
-    bool tilde = path[0] == '~' && (path[1] == 0 || path[1] == '/');
-    const char *rest = tilde ? path + 1 : path;
-    size_t a = tilde ? strlen(home) : 0, b = strlen(rest);
-    char *out = (char *)malloc(a + b + 1);
-    if (!out)
-        return nullptr;
-    memcpy(out, home, a);
-    memcpy(out + a, rest, b + 1);
-    return out;
 }

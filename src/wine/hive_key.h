@@ -1,0 +1,45 @@
+// The copy of one registry key's lines that the hive pass makes, in memory
+// the tool owns, so that its values are decoded from it whatever happens
+// to the file later.
+#ifndef HOTFIX_WINE_HIVE_KEY_H
+#define HOTFIX_WINE_HIVE_KEY_H
+
+#include <stddef.h>
+
+// A line that runs on past hive_line_cap bytes is passed over unread: a
+// key line so long is never the wanted key; when it is one of the wanted
+// key's lines, or data ending in a backslash below a key, the file counts
+// as damaged there and nothing is found. A value of more than
+// hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
+// install path.
+extern const size_t hive_line_cap, hive_value_cap;
+
+// One stretch of the key's lines: a key line and the lines below it up to
+// the next key line. Wine writes each key once, but its loader takes a key
+// written twice as one, so every stretch is kept.
+struct hive_section {
+    size_t begin, end;  // in hive_key::text
+    size_t file_at;     // where the stretch was in the file
+};
+
+// The copied lines of a key. A key that exists only as the parent of
+// others has no section.
+struct hive_key {
+    char *text;
+    size_t len, text_cap;
+    hive_section *sections;
+    size_t count, sections_cap;
+};
+
+// Appends `n` bytes at `p` to the key's copied lines, to the last
+// section. Returns wine_ok, or wine_no_memory (nothing changes then).
+int append_key_text(hive_key *k, const char *p, size_t n);
+
+// Starts a new section of the key's lines, found at `file_at` in the file.
+// Returns wine_ok, or wine_no_memory (nothing changes then).
+int add_key_section(hive_key *k, size_t file_at);
+
+// Frees what read_hive_key filled in; a zeroed key is fine too.
+void free_hive_key(hive_key *key);
+
+#endif
