@@ -1,8 +1,8 @@
 // Fuzz target for the launchers' file readers. The first byte picks the
 // format (YAML, JSON or Steam's KeyValues), the rest is the file. Each read
 // must end, give at most 256 values, none longer than its escapes can make
-// of the file's bytes, the same values when read again, and stop at once
-// when the receiver says stop.
+// of the file's bytes, the same values when read again, and stop at once,
+// with the receiver's status, when the receiver fails.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -47,7 +47,8 @@ int take(const char *path, void *context)
 {
     taken *t = (taken *)context;
     t->values.push_back(path);
-    return t->values.size() == t->stop_after ? -1 : 0;
+    // The one failure a receiver has: memory ran out.
+    return t->values.size() == t->stop_after ? wine_no_memory : wine_ok;
 }
 
 void remove_folder(void)
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
 
     taken first = {};
-    if (read(file, key_paths, key_path_count, take, &first) != 0)
+    if (read(file, key_paths, key_path_count, take, &first) != wine_ok)
         abort();  // memory does not run out here
     if (first.values.size() > most_values)
         abort();
@@ -96,13 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
 
     taken again = {};
-    if (read(file, key_paths, key_path_count, take, &again) != 0 || again.values != first.values)
+    if (read(file, key_paths, key_path_count, take, &again) != wine_ok ||
+        again.values != first.values)
         abort();
 
     if (!first.values.empty()) {
         taken stopped = {};
         stopped.stop_after = 1;
-        if (read(file, key_paths, key_path_count, take, &stopped) != -1 ||
+        if (read(file, key_paths, key_path_count, take, &stopped) != wine_no_memory ||
             stopped.values.size() != 1 || stopped.values[0] != first.values[0])
             abort();
     }
