@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "wine/launchers.h"
 
 namespace {
@@ -57,23 +58,11 @@ void remove_folder(void)
     rmdir(folder);
 }
 
-bool write_all(const uint8_t *data, size_t size)
-{
-    FILE *f = fopen(file, "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *tmp = getenv("TMPDIR");
-    snprintf(folder, sizeof folder, "%s/launchers-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(folder))
-        abort();
+    make_fuzz_folder("launchers-fuzz", folder, sizeof folder);
     snprintf(file, sizeof file, "%s/file", folder);
     atexit(remove_folder);
     return 0;
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     read_file read = readers[data[0] % 3];
-    if (!write_all(data + 1, size - 1))
+    if (!write_fuzz_file(file, data + 1, size - 1))
         abort();
 
     taken first = {};

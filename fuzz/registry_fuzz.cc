@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fuzz_files.h"
 #include "locate/locate.h"
 #include "update/host_path.h"
 #include "wine/drives.h"
@@ -102,23 +103,11 @@ bool check_mapped(const char *windows, const char *native)
     return length >= sizeof tail - 1 && !strcmp(native + length - (sizeof tail - 1), tail);
 }
 
-bool write_all(const char *path, const uint8_t *data, size_t size)
-{
-    FILE *f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *tmp = getenv("TMPDIR");
-    snprintf(prefix_dir, sizeof prefix_dir, "%s/registry-fuzz-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(prefix_dir))
-        abort();
+    make_fuzz_folder("registry-fuzz", prefix_dir, sizeof prefix_dir);
     setenv("WINEPREFIX", prefix_dir, 1);
     snprintf(user_file, sizeof user_file, "%s/user.reg", prefix_dir);
     snprintf(system_file, sizeof system_file, "%s/system.reg", prefix_dir);
@@ -131,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (!write_all(user_file, data, size) || !write_all(system_file, data, size))
+    if (!write_fuzz_file(user_file, data, size) || !write_fuzz_file(system_file, data, size))
         abort();
 
     char *user = read_registry_string(reg_current_user, user_path, "target_folder");
