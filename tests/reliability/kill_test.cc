@@ -413,7 +413,8 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
 {
     std::string exe = WINDOWS_PROGRAM;
     if (!path_exists(exe))
-        GTEST_SKIP() << exe << " is not built; its kill trials are skipped";
+        GTEST_SKIP() << exe
+                     << " is not built; scripts/test-reliability.sh builds it and runs these trials";
     for (const char *tool : { "wine", "wineboot", "wineserver" })
         if (!find_on_path(tool))
             GTEST_SKIP() << tool << " is not installed; the Windows program's kill trials are skipped";
