@@ -81,23 +81,6 @@ void print_count(size_t count, const char *one, const char *many)
     print_line(line);
 }
 
-// True when `folder` holds a user.reg or a system.reg, as the search
-// counts prefixes.
-bool holds_registry(const char *folder)
-{
-    static const char *const files[] = { "user.reg", "system.reg" };
-    bool found = false;
-    for (const char *name : files) {
-        char *path = join_path(folder, name);
-        if (!path)
-            fail_out_of_memory(no_memory);
-        struct stat st;
-        found = found || (stat(path, &st) == 0 && S_ISREG(st.st_mode));
-        free(path);
-    }
-    return found;
-}
-
 // After the not-found message for a WINEPREFIX: what is wrong with it.
 void explain_named_prefix(const char *named)
 {
@@ -110,7 +93,7 @@ void explain_named_prefix(const char *named)
         print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_missing);
         return;
     }
-    if (holds_registry(named)) {
+    if (check_wine_prefix(named, nullptr) == wine_ok) {
         print_line(named_without_game);
         return;
     }
@@ -118,7 +101,7 @@ void explain_named_prefix(const char *named)
     char *inner = join_path(named, proton_prefix);
     if (!inner)
         fail_out_of_memory(no_memory);
-    if (holds_registry(inner)) {
+    if (check_wine_prefix(inner, nullptr) == wine_ok) {
         print_text(named_inner_prefix);
         print_escaped(inner);
         print_line("?");

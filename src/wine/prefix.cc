@@ -2,8 +2,11 @@
 // the prefix Wine uses when nothing is chosen.
 #include "wine/prefix.h"
 
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "wine/paths.h"
 
@@ -51,4 +54,21 @@ int find_default_prefix(char **path)
         return wine_not_found;
     *path = join_path(home, ".wine");
     return *path ? wine_ok : wine_no_memory;
+}
+
+int check_wine_prefix(const char *folder, int64_t *changed)
+{
+    static const char *const files[] = { "user.reg", "system.reg" };
+    for (const char *name : files) {
+        char path[PATH_MAX + 16];
+        struct stat st;
+        if ((size_t)snprintf(path, sizeof path, "%s/%s", folder, name) >= sizeof path)
+            return wine_not_found;
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (changed)
+                *changed = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+            return wine_ok;
+        }
+    }
+    return wine_not_found;
 }

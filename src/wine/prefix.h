@@ -6,6 +6,8 @@
 #ifndef HOTFIX_WINE_PREFIX_H
 #define HOTFIX_WINE_PREFIX_H
 
+#include <stdint.h>
+
 #include "wine/status.h"
 
 // Makes `path` the prefix the run reads from now on; null lets go of the
@@ -24,5 +26,10 @@ int copy_current_prefix(char **path);
 // program cannot ask the password database). Returns like
 // copy_current_prefix; wine_not_found when neither is set.
 int find_default_prefix(char **path);
+
+// Checks whether `folder` is a Wine prefix: it holds a regular user.reg or
+// system.reg. Returns wine_ok, with *changed (unless null) set to when the
+// first of them last changed, in ns; wine_not_found otherwise.
+int check_wine_prefix(const char *folder, int64_t *changed);
 
 #endif

@@ -6,14 +6,13 @@
 
 #include <dirent.h>
 #include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "wine/fold.h"
 #include "wine/launchers.h"
 #include "wine/paths.h"
+#include "wine/prefix.h"
 
 namespace {
 
@@ -88,20 +87,6 @@ const char *const lutris_keys[] = { "game/prefix" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 
-int64_t changed_ns(const struct stat &st)
-{
-    return (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// Stats `folder`/`name`; true when it is a regular file.
-bool stat_file(const char *folder, const char *name, struct stat *st)
-{
-    char path[PATH_MAX + 16];
-    if ((size_t)snprintf(path, sizeof path, "%s/%s", folder, name) >= sizeof path)
-        return false;
-    return stat(path, st) == 0 && S_ISREG(st->st_mode);
-}
-
 }  // namespace
 
 // Grows `*items` (`capacity` of `size` bytes each) to hold one more than
@@ -126,8 +111,8 @@ int add_candidate(prefix_search *s, const char *path)
     char real[PATH_MAX];
     if (!realpath(path, real))
         return wine_ok;  // missing, dangling, looping or not ours to enter
-    struct stat st;
-    if (!stat_file(real, "user.reg", &st) && !stat_file(real, "system.reg", &st))
+    int64_t changed;
+    if (check_wine_prefix(real, &changed) != wine_ok)
         return wine_ok;
     wine_prefix_list *list = s->list;
     for (size_t i = 0; i < list->count; i++)
@@ -139,7 +124,7 @@ int add_candidate(prefix_search *s, const char *path)
     char *copy = strdup(real);
     if (!copy)
         return wine_no_memory;
-    list->items[list->count++] = { copy, changed_ns(st) };
+    list->items[list->count++] = { copy, changed };
     return wine_ok;
 }
 
