@@ -1,14 +1,127 @@
-// Which bytes show as themselves on a Windows console. The tool's text is
-// in the ANSI code page, and the console shows it in that code page for the
-// run (front/console_setup-win32.cc). Where the manifest's UTF-8 code page
-// took effect (Windows 10 1903 and later) that is UTF-8, as on POSIX hosts.
-// In the older code pages bytes 0x80 to 0x9f are mostly letters (cp1252's
-// euro sign, cp1251's Cyrillic, cp932's lead bytes), so only those that the
-// code page turns into the C1 controls U+0080 to U+009F are escaped there,
-// with the C0 controls and DEL.
+// Console output on Windows. The tool's text is in the process's ANSI code
+// page, UTF-8 where the manifest's code page took effect (Windows 10 1903
+// and later). A console is written in UTF-16 characters through
+// WriteConsoleW: handed bytes, the C runtime converts them by a code page
+// of its own and consoles differ in how they count UTF-8, so a folder name
+// outside ASCII would show garbled. A pipe or a file gets the bytes
+// through the C runtime, line ends as CR LF, as always.
+//
+// Which bytes show as themselves: in UTF-8 the rule of POSIX hosts. In the
+// older code pages bytes 0x80 to 0x9f are mostly letters (cp1252's euro
+// sign, cp1251's Cyrillic, cp932's lead bytes), so only those that the code
+// page turns into the C1 controls U+0080 to U+009F are escaped there, with
+// the C0 controls and DEL.
 #include "common/console.h"
 
+#include <stdio.h>
+#include <string.h>
 #include <windows.h>
+
+namespace {
+
+enum output_kind { output_unknown, output_console, output_stream };
+
+output_kind output;
+HANDLE console;
+
+// The start of a character that the previous piece ended inside. Three
+// bytes at most: a character is at most four.
+char carried[3];
+size_t carried_length;
+
+// Returns whether standard output is a console, asking once.
+bool is_console(void)
+{
+    if (output == output_unknown) {
+        DWORD mode;
+        console = GetStdHandle(STD_OUTPUT_HANDLE);
+        output = GetConsoleMode(console, &mode) ? output_console : output_stream;
+    }
+    return output == output_console;
+}
+
+// Returns how many bytes the character that `lead` starts takes in code
+// page `cp`, as far as its first byte tells.
+size_t measure_character(UINT cp, unsigned char lead)
+{
+    if (cp != CP_UTF8)
+        return IsDBCSLeadByteEx(cp, lead) ? 2 : 1;
+    return lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf8 ? 4 : 1;
+}
+
+// Returns how many of the `length` bytes at `bytes` are whole characters:
+// all but a last one that the end cuts short. A UTF-8 sequence broken
+// before its end by a byte that cannot go on with it counts as whole, for
+// the conversion to replace.
+size_t count_whole_bytes(UINT cp, const char *bytes, size_t length)
+{
+    size_t at = 0;
+    while (at < length) {
+        size_t n = measure_character(cp, (unsigned char)bytes[at]), i = 1;
+        while (i < n && at + i < length && (cp != CP_UTF8 || ((unsigned char)bytes[at + i] & 0xc0) == 0x80))
+            i++;
+        if (i < n && at + i == length)
+            return at;
+        at += i;
+    }
+    return length;
+}
+
+// Writes `length` bytes, at most a buffer's worth, of whole characters to
+// the console. The C runtime wrote each line end as CR LF; so does this,
+// so that a console whose line feed does not return the cursor still
+// starts each line at the left.
+void write_characters(UINT cp, const char *bytes, size_t length)
+{
+    // At most one UTF-16 unit a byte, and two for a line end.
+    wchar_t wide[256], shown[2 * 256];
+    if (length == 0)
+        return;
+    int units = MultiByteToWideChar(cp, 0, bytes, (int)length, wide, 256);
+    DWORD count = 0;
+    for (int i = 0; i < units; i++) {
+        if (wide[i] == L'\n')
+            shown[count++] = L'\r';
+        shown[count++] = wide[i];
+    }
+    for (DWORD done = 0, written; done < count; done += written)
+        if (!WriteConsoleW(console, shown + done, count - done, &written, nullptr) || written == 0)
+            return;
+}
+
+}  // namespace
+
+void write_output(const char *bytes, size_t length)
+{
+    if (!is_console()) {
+        fwrite(bytes, 1, length, stdout);
+        return;
+    }
+    UINT cp = GetACP();
+    char pending[256];
+    size_t held = carried_length;
+    memcpy(pending, carried, held);
+    do {
+        size_t take = length < sizeof pending - held ? length : sizeof pending - held;
+        memcpy(pending + held, bytes, take);
+        bytes += take;
+        length -= take;
+        held += take;
+        size_t whole = count_whole_bytes(cp, pending, held);
+        write_characters(cp, pending, whole);
+        held -= whole;
+        memmove(pending, pending + whole, held);
+    } while (length > 0);
+    memcpy(carried, pending, held);
+    carried_length = held;
+}
+
+void flush_output(void)
+{
+    // The console has each piece already.
+    if (!is_console())
+        fflush(stdout);
+}
 
 bool scan_console_character(const char *text, size_t *length)
 {

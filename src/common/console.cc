@@ -10,15 +10,15 @@
 
 void print_text(const char *text)
 {
-    fputs(text, stdout);
-    fflush(stdout);
+    write_output(text, strlen(text));
+    flush_output();
 }
 
 void print_line(const char *text)
 {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
+    write_output(text, strlen(text));
+    write_output("\n", 1);
+    flush_output();
 }
 
 void print_escaped(const char *text)
@@ -26,14 +26,17 @@ void print_escaped(const char *text)
     while (*text) {
         size_t length;
         if (scan_console_character(text, &length)) {
-            fwrite(text, 1, length, stdout);
+            write_output(text, length);
         } else {
-            for (size_t i = 0; i < length; i++)
-                printf("\\x%02x", (unsigned char)text[i]);
+            for (size_t i = 0; i < length; i++) {
+                char escape[5];
+                snprintf(escape, sizeof escape, "\\x%02x", (unsigned char)text[i]);
+                write_output(escape, 4);
+            }
         }
         text += length;
     }
-    fflush(stdout);
+    flush_output();
 }
 
 // A byte that is not part of well-formed UTF-8 is escaped too: a terminal

@@ -18,6 +18,17 @@ void print_text(const char *text);
 // move the cursor or rewrite what is on screen.
 void print_escaped(const char *text);
 
+// Writes `length` bytes of the tool's text to standard output as they
+// stand. A piece may end inside a character; the rest comes with the next
+// piece. Each platform has its own (console-<platform>.cc): a Windows
+// console is written in characters, anything else in bytes. What an output
+// that fails takes is lost, as nothing is left to report it on.
+void write_output(const char *bytes, size_t length);
+
+// Sends on what write_output holds back for a stream, so that it is on
+// screen before the tool waits.
+void flush_output(void);
+
 // Prints `message` and a line end, then ends the process with status -1.
 [[noreturn]] void fail_out_of_memory(const char *message);
 

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "common/console.h"
-#include "front/console_setup.h"
 #include "front/host_notes.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
@@ -54,7 +53,6 @@ bool ask_yes_no(FILE *in)
 
 int run_hotfix(void)
 {
-    prepare_console();
     print_line(banner);
 
     char *folder = locate_install_folder();

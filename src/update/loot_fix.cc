@@ -28,8 +28,10 @@ int check_result(int result, int expected, const char *suffix)
 {
     if (result == expected)
         return 0;
-    printf("Error %d%s", result, suffix);
-    print_line("");
+    char error[24];
+    snprintf(error, sizeof error, "Error %d", result);
+    print_text(error);
+    print_line(suffix);
     return -1;
 }
 
