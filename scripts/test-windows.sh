@@ -7,8 +7,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-# locales: the sources localedef makes the code page tests' locales from.
-need_packages $build_packages libgtest-dev libsqlite3-dev zip locales \
+# locales: the sources localedef makes the code page tests' locales from;
+# xvfb: the display under which Wine gives a console a window to read back.
+need_packages $build_packages libgtest-dev libsqlite3-dev zip locales xvfb \
     g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
     wine wine64 wine32:i386
 need_npm

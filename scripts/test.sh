@@ -18,9 +18,9 @@ system_sqlite="libsqlite3-dev"
 # scripts/test-reliability.sh: valgrind, the fuzzers (clang with libFuzzer,
 # over the system's SQLite) and the Windows program's kill trials.
 reliability="valgrind clang libclang-rt-14-dev libsqlite3-dev sqlite3"
-# scripts/test-windows.sh: the MinGW-w64 cross-build, its zip, and the
-# locales its code page tests make.
-windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip locales"
+# scripts/test-windows.sh: the MinGW-w64 cross-build, its zip, the locales
+# its code page tests make, and the display its console window runs on.
+windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip locales xvfb"
 
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.

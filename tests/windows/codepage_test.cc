@@ -1,11 +1,12 @@
 // The Windows program under Wine in other locales: Wine takes the ANSI code
-// page from the Unix locale (de_DE gives 1252, ru_RU gives 1251), and the
-// exe is run in each, in a 64-bit and a 32-bit prefix, on game folders
+// page from the Unix locale (de_DE gives 1252, ru_RU 1251, ja_JP 932), and
+// the exe is run in each, in a 64-bit and a 32-bit prefix, on game folders
 // whose names lie outside one code page or the other. The locales are made
 // with localedef into a folder of their own (LOCPATH), in UTF-8, so that
 // Wine maps every file name onto the host the same way. On a terminal Wine
 // gives the exe a console of its own, whose output code page (the locale's
-// OEM one) the exe changes for its run and must give back.
+// OEM one) the exe must leave as it was. In a console window, under a
+// display of Xvfb's, the window must show every folder name as stored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -46,6 +47,7 @@ struct locale_case {
 const locale_case locales[] = {
     { "de_DE.UTF-8", "de_DE", "\xe4?\r\n", "850" },  // 1252 has no Cyrillic
     { "ru_RU.UTF-8", "ru_RU", "a\xc6\r\n", "866" },  // 1251 best-fits the a-umlaut
+    { "ja_JP.UTF-8", "ja_JP", "a\x84G\r\n", "932" },  // and so does 932
 };
 
 // A game folder as the registry holds it (UTF-8 here, UTF-16 in the
@@ -67,8 +69,12 @@ const folder_case folders[] = {
 struct prefix_case {
     const char *arch;  // WINEARCH
     std::string path;
+    std::string display;  // DISPLAY, or empty for none
 };
-prefix_case prefixes[] = { { "win64", "" }, { "win32", "" } };
+prefix_case prefixes[] = { { "win64", "", "" }, { "win32", "", "" } };
+// Wine picks a prefix's display driver once, when its server starts: the
+// prefix whose consoles get windows runs with a display from the start.
+prefix_case window_prefix = { "win64", "", "" };
 std::string locale_dir;
 
 // The environment of a program run in `prefix` under locale `locale`.
@@ -76,6 +82,8 @@ strings wine_env(const prefix_case &prefix, const char *locale)
 {
     strings env = { "WINEPREFIX=" + prefix.path, std::string("WINEARCH=") + prefix.arch,
                     std::string("LC_ALL=") + locale };
+    if (!prefix.display.empty())
+        env.push_back("DISPLAY=" + prefix.display);
     // The made locales are the only ones under LOCPATH; C.UTF-8 is glibc's
     // own.
     if (std::string(locale) != "C.UTF-8")
@@ -94,10 +102,36 @@ run_result run(const prefix_case &prefix, const char *locale, const strings &arg
     return run_program(start, input, 120);
 }
 
-// Both prefixes are made by Wine once, their servers kept running, and the
+// Starts Xvfb with its log in `log`; returns its pid, and its display in
+// *display, or -1 when it did not start within 20 seconds.
+pid_t start_xvfb(const std::string &log, std::string *display)
+{
+    std::string number_file = log + ".display";
+    program_start start;
+    start.argv = { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" };
+    start.output_file = number_file;
+    start.error_file = log;
+    pid_t pid = start_program(start);
+    for (int tick = 0; pid > 0 && tick < 200; tick++) {
+        std::string number = read_file(number_file);
+        if (!number.empty() && number.back() == '\n') {
+            *display = ":" + number.substr(0, number.size() - 1);
+            return pid;
+        }
+        usleep(100000);
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        wait_program(pid);
+    }
+    return -1;
+}
+
+// The prefixes are made by Wine once, their servers kept running, and the
 // locales made once.
 struct environment : testing::Environment {
     std::string root;
+    pid_t xvfb = -1;
 
     void SetUp() override
     {
@@ -113,11 +147,13 @@ struct environment : testing::Environment {
                                   { "localedef", "-i", l.source, "-f", "UTF-8", locale_dir + "/" + l.name });
             ASSERT_EQ(made.status, 0) << made.out << made.err;
         }
-        for (prefix_case &p : prefixes) {
-            p.path = root + "/" + p.arch;
-            std::filesystem::create_directories(p.path);
-            ASSERT_EQ(run(p, "C.UTF-8", { "wineserver", "-p" }).status, 0);
-            run_result boot = run(p, "C.UTF-8", { "wineboot", "-i" });
+        xvfb = start_xvfb(root + "/xvfb.log", &window_prefix.display);
+        ASSERT_GT(xvfb, 0) << read_file(root + "/xvfb.log");
+        for (prefix_case *p : { &prefixes[0], &prefixes[1], &window_prefix }) {
+            p->path = root + "/" + p->arch + (p == &window_prefix ? "-window" : "");
+            std::filesystem::create_directories(p->path);
+            ASSERT_EQ(run(*p, "C.UTF-8", { "wineserver", "-p" }).status, 0);
+            run_result boot = run(*p, "C.UTF-8", { "wineboot", "-i" });
             ASSERT_EQ(boot.status, 0) << boot.out << boot.err;
         }
         // Each prefix is the kind it claims to be.
@@ -128,9 +164,15 @@ struct environment : testing::Environment {
 
     void TearDown() override
     {
-        for (const prefix_case &p : prefixes) {
-            run(p, "C.UTF-8", { "wineserver", "-k" });
-            run(p, "C.UTF-8", { "wineserver", "-w" });
+        for (const prefix_case *p : { &prefixes[0], &prefixes[1], &window_prefix }) {
+            if (p->path.empty())
+                continue;
+            run(*p, "C.UTF-8", { "wineserver", "-k" });
+            run(*p, "C.UTF-8", { "wineserver", "-w" });
+        }
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            wait_program(xvfb);
         }
         remove_tree(root);
     }
@@ -315,32 +357,36 @@ std::string number_after(const std::string &text, const std::string &label)
     return text.substr(at, end - at);
 }
 
-// The console a player starts the tool from is shared with the shell, so
-// the tool's change of its output code page must be undone on every way
-// out that runs any code of the tool's. Under a stand-in for the shell,
-// on a terminal, in the locale's OEM console code page.
-TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
+// Returns `path` as Wine names it on drive Z:.
+std::string windows_path(const std::string &path)
+{
+    std::string windows = "Z:" + path;
+    for (char &c : windows)
+        if (c == '/')
+            c = '\\';
+    return windows;
+}
+
+// The console a player starts the tool from is shared with the shell. The
+// tool writes characters to it, whatever its code page, and leaves its
+// output code page as it was on every way out, killed outright included.
+// Under a stand-in for the shell, on a terminal, in the locale's OEM
+// console code page.
+TEST(WindowsCodePage, ConsoleCodePageIsLeftAsItWas)
 {
     const struct {
         const char *what;
         std::vector<terminal_step> steps;
-        bool restored;
     } cases[] = {
-        { "all done, then a key", { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "k" } },
-          true },
-        { "no to the folder", { { "(y/n)", "n\r" } }, true },
-        { "no to the backup", { { "(y/n)", "y\r" }, { "(y/n)", "n\r" } }, true },
-        { "Ctrl+C at the first question", { { "(y/n)", "\x03" } }, true },
+        { "all done, then a key", { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "k" } } },
+        { "no to the folder", { { "(y/n)", "n\r" } } },
+        { "no to the backup", { { "(y/n)", "y\r" }, { "(y/n)", "n\r" } } },
+        { "Ctrl+C at the first question", { { "(y/n)", "\x03" } } },
         { "Ctrl+C in the final wait",
-          { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "\x03" } }, true },
-        // A process killed outright runs none of its code: the console keeps
-        // the tool's code page, which shows that the tool did change it.
-        { "killed at the first question", { { "(y/n)", nullptr } }, false },
+          { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "\x03" } } },
+        { "killed at the first question", { { "(y/n)", nullptr } } },
     };
-    std::string exe = std::string("Z:") + HOTFIX_EXE;
-    for (char &c : exe)
-        if (c == '/')
-            c = '\\';
+    std::string exe = windows_path(HOTFIX_EXE);
     // One locale is enough: the code pages differ in all of them. Wine's
     // console is slow to hand over typed lines, so each case takes seconds.
     const prefix_case &p = prefixes[0];
@@ -353,7 +399,109 @@ TEST(WindowsCodePage, ConsoleCodePageComesBackOnEveryWayOut)
         std::string shown = run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
         ASSERT_TRUE(completed) << shown;
         EXPECT_EQ(number_after(shown, "codepagebefore:"), l.console_cp);
-        EXPECT_EQ(number_after(shown, "codepageafter:"), c.restored ? l.console_cp : "65001");
+        EXPECT_EQ(number_after(shown, "codepageafter:"), l.console_cp);
+    }
+}
+
+// Returns `text` laid out as a console window `width` cells wide shows
+// it: a row for each line, a line longer than the row running on into the
+// next, one cell a character (as Wine's console gives them).
+std::string lay_out_rows(const std::string &text, size_t width)
+{
+    std::string rows;
+    size_t cells = 0;
+    for (char c : text) {
+        bool starts_character = ((unsigned char)c & 0xc0) != 0x80;
+        if (c == '\n') {
+            cells = 0;
+        } else if (starts_character && cells++ == width) {
+            rows += '\n';
+            cells = 1;
+        }
+        rows += c;
+    }
+    return rows;
+}
+
+// Runs the Windows command line `command` in a console window of its own
+// in the window prefix under `locale`, typing as `steps` ask (the text
+// to wait for, then the keys, in turn). Returns the window's rows, and in
+// *status the command's exit status, or -1 when a step's text never
+// showed or the command did not end.
+std::string run_in_window(const char *locale, const std::string &command, const strings &steps, long *status)
+{
+    strings argv = { "wine", CONSOLE_WINDOW_EXE, command };
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    program_start start;
+    start.argv = argv;
+    start.env = wine_env(window_prefix, locale);
+    run_result r = run_program(start, "", 300);
+    *status = -1;
+    size_t line_end = r.out.find('\n');
+    if (r.status != 0 || r.out.compare(0, 7, "status ") != 0 || line_end == std::string::npos)
+        return r.out;
+    *status = strtol(r.out.c_str() + 7, nullptr, 10);
+    return r.out.substr(line_end + 1);
+}
+
+// The tool's console output, written in pieces that end inside characters
+// (console_pieces-win32.cc), shows each character whole: in UTF-8 under
+// the manifest, and in the locale's own code page without it, double-byte
+// characters of code page 932 included.
+TEST(WindowsConsoleWindow, PiecesCutInsideCharactersShowWhole)
+{
+    // The text, and its length in bytes in the program's code page.
+    const std::string latin_cyrillic_kana_castle = "Morv\u00e4nthel \u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0 \U0001f3f0";
+    const struct {
+        const char *program, *locale;
+        std::string text;
+        size_t bytes;
+    } cases[] = {
+        { CONSOLE_PIECES_EXE, "de_DE.UTF-8", latin_cyrillic_kana_castle, latin_cyrillic_kana_castle.size() },
+        { CONSOLE_PIECES_ACP_EXE, "ja_JP.UTF-8", "\u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0", 4 * 2 + 1 + 3 * 2 },
+        { CONSOLE_PIECES_ACP_EXE, "ru_RU.UTF-8", "\u0418\u0433\u0440\u044b", 4 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.locale);
+        long status = 0;
+        std::string window =
+            run_in_window(c.locale, windows_path(c.program) + " \"" + c.text + "\"", {}, &status);
+        EXPECT_EQ(status, 0);
+        // The whole text, one row per cut between two of its bytes, and one
+        // row of single bytes.
+        std::string rows;
+        for (size_t i = 0; i < c.bytes + 1; i++)
+            rows += c.text + "\n";
+        EXPECT_EQ(window, rows);
+    }
+}
+
+// As a player sees it: the exe in a console window of its own, its answers
+// typed as keys, and the window read back cell by cell. Whatever the
+// locale's code pages, the found line shows the folder as stored, and
+// cmd's PAUSE prompt follows "All done." as cmd alone shows it.
+TEST(WindowsConsoleWindow, ShowsEveryFolderNameAsStored)
+{
+    const dialogue_text shown = make_dialogue_text("\n");
+    std::string exe = windows_path(HOTFIX_EXE);
+    for (const locale_case &l : locales) {
+        long status = 0;
+        std::string pause = run_in_window(l.name, "cmd /c pause", { "...", "k" }, &status);
+        ASSERT_EQ(status, 0) << l.name << ": " << pause;
+        ASSERT_EQ(pause.find('\n'), pause.size() - 1) << l.name << ": " << pause;
+        for (const folder_case &f : folders) {
+            SCOPED_TRACE(std::string(l.name) + ": " + f.what);
+            std::string game = make_game(window_prefix, f.host);
+            ASSERT_EQ(set_target_folder(window_prefix, l.name, f.windows), 0);
+            std::string folder = std::string(f.windows) + "\\";
+            std::string window = run_in_window(
+                l.name, exe, { "(y/n)", "y\r", "(y/n)", "y\r", pause.substr(0, pause.size() - 1), "k" }, &status);
+            EXPECT_EQ(window, lay_out_rows(make_first_question(shown, folder) + "y\n" + shown.ask_backup + "y\n" +
+                                               shown.done + pause,
+                                           80));
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read_loot_names(game), fixed);
+        }
     }
 }
 
