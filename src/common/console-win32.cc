@@ -17,6 +17,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "common/utf8.h"
+
 namespace {
 
 enum output_kind { output_unknown, output_console, output_stream };
@@ -40,29 +42,18 @@ bool is_console(void)
     return output == output_console;
 }
 
-// Returns how many bytes the character that `lead` starts takes in code
-// page `cp`, as far as its first byte tells.
-size_t measure_character(UINT cp, unsigned char lead)
-{
-    if (cp != CP_UTF8)
-        return IsDBCSLeadByteEx(cp, lead) ? 2 : 1;
-    return lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf8 ? 4 : 1;
-}
-
-// Returns how many of the `length` bytes at `bytes` are whole characters:
-// all but a last one that the end cuts short. A UTF-8 sequence broken
-// before its end by a byte that cannot go on with it counts as whole, for
-// the conversion to replace.
+// Returns how many of the `length` bytes at `bytes`, in code page `cp`,
+// are whole characters: all but a last one that the end cuts short.
 size_t count_whole_bytes(UINT cp, const char *bytes, size_t length)
 {
+    if (cp == CP_UTF8)
+        return length - count_cut_utf8_tail((const unsigned char *)bytes, length);
     size_t at = 0;
     while (at < length) {
-        size_t n = measure_character(cp, (unsigned char)bytes[at]), i = 1;
-        while (i < n && at + i < length && (cp != CP_UTF8 || ((unsigned char)bytes[at + i] & 0xc0) == 0x80))
-            i++;
-        if (i < n && at + i == length)
+        size_t n = IsDBCSLeadByteEx(cp, (unsigned char)bytes[at]) ? 2 : 1;
+        if (at + n > length)
             return at;
-        at += i;
+        at += n;
     }
     return length;
 }

@@ -12,4 +12,10 @@
 // code point beyond U+10FFFF.
 size_t decode_utf8(const unsigned char *s, size_t n, uint32_t *c);
 
+// Returns how many of the last bytes of the `n` at `s` start a sequence
+// that the end cuts short: a lead byte and fewer continuation bytes than
+// it calls for. Returns 0 when the text ends on a whole sequence, or on
+// bytes that no more bytes could make well formed.
+size_t count_cut_utf8_tail(const unsigned char *s, size_t n);
+
 #endif

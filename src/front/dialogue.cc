@@ -35,7 +35,7 @@ const long discard_limit = 2147483647;
 
 bool ask_yes_no(FILE *in)
 {
-    fflush(stdout);
+    flush_output();
     int c;
     do
         c = getc(in);

@@ -3,13 +3,14 @@
 // would close at once.
 #include "front/wait_key.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
 
+#include "common/console.h"
+
 void wait_for_key(void)
 {
-    fflush(stdout);
+    flush_output();
     // The interpreter prints its prompt and reads the key itself; what it
     // returns does not change the run's outcome.
     (void)system("PAUSE");
