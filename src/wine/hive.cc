@@ -4,7 +4,14 @@
 //
 // Wine's loader takes a key written twice as one: a later value stands.
 // So the pass reads the whole file and keeps every stretch of the wanted
-// key's lines.
+// key's lines, up to hive_key_cap for all of them: a key written so often
+// that it passes the cap is taken as damage, as a line past the line cap
+// is, and nothing is found.
+//
+// Only a regular file is opened: the type is checked with stat() before
+// the open, since opening some devices does something (a tape rewinds, a
+// modem line hangs up), and with fstat() after it, in case the name was
+// changed in between.
 //
 // Wine saves a hive in place when the file is a link, so the file may
 // change under the pass. The pass then notices that the file's size or
@@ -250,8 +257,14 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
                            hive_key *key)
 {
     *key = {};
-    // Not blocking on a FIFO put where the file should be.
-    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (stat(file, &st) != 0)
+        return errno == ENOMEM ? wine_no_memory : wine_not_found;
+    if (!S_ISREG(st.st_mode))
+        return wine_not_found;
+    // Neither blocking on a FIFO nor taking a terminal that was put where
+    // the file was after the stat; read_once checks the type again.
+    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOMEM ? wine_no_memory : wine_not_found;
     int rc = wine_not_found;
@@ -261,7 +274,8 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
         rc = read_once(fd, path, wow64_view, step, key, &changed);
     }
     close(fd);
-    if (changed && rc != wine_no_memory)
+    // A key past its cap is damage, as the line cap's is.
+    if ((changed && rc != wine_no_memory) || rc == wine_too_large)
         rc = wine_not_found;
     if (rc != wine_ok)
         free_hive_key(key);

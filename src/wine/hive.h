@@ -1,8 +1,8 @@
 // One key of one Wine hive file (user.reg, system.reg): found in one pass
 // over the file and kept as a private copy of its lines, so that its values
 // are decoded from memory the tool owns, whatever happens to the file later.
-// Lines and values beyond a cap are not read, so that memory stays small
-// whatever the file holds.
+// Lines, values and keys beyond a cap are not read, so that memory stays
+// small whatever the file holds.
 #ifndef HOTFIX_WINE_HIVE_H
 #define HOTFIX_WINE_HIVE_H
 
@@ -15,11 +15,12 @@
 // regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
 // as a 32-bit program sees it: Software\X comes from
 // Software\Wow6432Node\X. The pass reads the whole file. A last line
-// without its line end is not read: Wine may be writing it. Returns
-// wine_ok and fills *key, which the caller frees with free_hive_key
-// (wine/hive_key.h); wine_not_found when the file is missing,
-// unreadable, no registry file or has no such key, or kept changing while
-// it was read; wine_no_memory when memory runs out.
+// without its line end is not read: Wine may be writing it. Only a
+// regular file is opened. Returns wine_ok and fills *key, which the caller
+// frees with free_hive_key (wine/hive_key.h); wine_not_found when the
+// file is missing, unreadable, no regular file, no registry file, has no
+// such key or is damaged there (the key past hive_key_cap included), or
+// kept changing while it was read; wine_no_memory when memory runs out.
 int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
 
 // read_hive_key reading at most `step` bytes at a time (at least one),

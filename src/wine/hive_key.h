@@ -14,6 +14,12 @@
 // install path.
 extern const size_t hive_line_cap, hive_value_cap;
 
+// The most memory the copy of one key takes, its lines and the record of
+// each stretch together: 4 MiB, room for a value at the value cap as
+// Wine wraps hex data. A key written again and again adds up across its
+// stretches; past the cap it counts as damaged and nothing is found.
+extern const size_t hive_key_cap;
+
 // One stretch of the key's lines: a key line and the lines below it up to
 // the next key line. Wine writes each key once, but its loader takes a key
 // written twice as one, so every stretch is kept.
@@ -32,11 +38,13 @@ struct hive_key {
 };
 
 // Appends `n` bytes at `p` to the key's copied lines, to the last
-// section. Returns wine_ok, or wine_no_memory (nothing changes then).
+// section. Returns wine_ok; wine_too_large when the copy would pass
+// hive_key_cap, wine_no_memory (nothing changes then).
 int append_key_text(hive_key *k, const char *p, size_t n);
 
 // Starts a new section of the key's lines, found at `file_at` in the file.
-// Returns wine_ok, or wine_no_memory (nothing changes then).
+// Returns wine_ok; wine_too_large when the copy would pass hive_key_cap,
+// wine_no_memory (nothing changes then).
 int add_key_section(hive_key *k, size_t file_at);
 
 // Frees what read_hive_key filled in; a zeroed key is fine too.

@@ -1,8 +1,9 @@
 // The scan of a hive file's keys. Only key lines are looked at closely;
 // the lines of the wanted key are copied as they go by. A line that runs
-// on past hive_line_cap bytes is passed over without being kept, so
-// memory follows the wanted key, not the file nor its longest line. Such
-// a line could only be damage (Wine wraps its hex data and limits names):
+// on past hive_line_cap bytes is passed over without being kept, and the
+// copy stops at hive_key_cap, so memory follows neither the file nor its
+// longest line nor how often the key is written. Such a line could only
+// be damage (Wine wraps its hex data and limits names):
 // a key line past the cap is never the wanted key, and where one would
 // decide more, as a line of the wanted key or one that hex data may go on
 // from, the pass finds nothing.
@@ -55,6 +56,18 @@ bool is_swallowed(hive_scan *s, size_t at)
          p = (size_t)(m.next - s->in.bytes))
         swallowed = continues_hex(&m, swallowed);
     return swallowed;
+}
+
+// Copies the wanted key's lines up to `at` in the buffer and ends its
+// stretch there. Returns what append_key_text returns.
+int end_key_section(hive_scan *s, size_t at, hive_key *k)
+{
+    int rc = append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from);
+    if (rc != wine_ok)
+        return rc;
+    k->sections[k->count - 1].end = k->len;
+    s->in_key = false;
+    return wine_ok;
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ int pass_long_line(hive_scan *s, size_t start, bool keys)
 // more. What the dropped lines still decide is settled first, by the scan
 // itself: the current key line's form, the wanted key's lines copied so
 // far, whether the line at `keep` is swallowed. Returns what
-// refill_hive_buffer returns, or wine_no_memory.
+// refill_hive_buffer or append_key_text returns.
 int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
 {
     // The key line at `keep` and after is kept, perhaps not yet whole.
@@ -153,8 +166,9 @@ int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
         s->key_ok = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
-        if (append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from) != wine_ok)
-            return wine_no_memory;
+        int rc = append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from);
+        if (rc != wine_ok)
+            return rc;
         s->copy_from = 0;
     }
     s->floor_in = is_swallowed(s, keep);
@@ -205,10 +219,9 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
                 bool swallowed = at == s->floor ? s->floor_in
                                                 : follows_backslash(s, at) && is_swallowed(s, at);
                 if (!swallowed && s->in_key) {
-                    if (append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
-                        return wine_no_memory;
-                    k->sections[k->count - 1].end = k->len;
-                    s->in_key = false;
+                    int rc = end_key_section(s, at, k);
+                    if (rc != wine_ok)
+                        return rc;
                 }
                 if (!swallowed) {
                     s->have_key = true;
@@ -240,10 +253,9 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         if (swallowed)
             continue;
         if (s->in_key) {
-            if (append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from) != wine_ok)
-                return wine_no_memory;
-            k->sections[k->count - 1].end = k->len;
-            s->in_key = false;
+            int rc = end_key_section(s, at, k);
+            if (rc != wine_ok)
+                return rc;
         }
         if (m == key_undecided)
             m = match_key_line(q, limit, w->units, w->n);
@@ -253,15 +265,16 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         s->in_key = m == key_exact;
         found |= m == key_exact || m == key_below;
         if (s->in_key) {
-            if (add_key_section(k, s->in.base + at) != wine_ok)
-                return wine_no_memory;
+            int rc = add_key_section(k, s->in.base + at);
+            if (rc != wine_ok)
+                return rc;
             s->copy_from = at;
         }
     }
     if (s->in_key) {
-        if (append_key_text(k, s->in.bytes + s->copy_from, s->in.len - s->copy_from) != wine_ok)
-            return wine_no_memory;
-        k->sections[k->count - 1].end = k->len;
+        int rc = end_key_section(s, s->in.len, k);
+        if (rc != wine_ok)
+            return rc;
     }
     return found ? wine_ok : wine_not_found;
 }
