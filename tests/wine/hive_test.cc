@@ -11,6 +11,7 @@
 #include <string.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -356,6 +357,24 @@ TEST(HiveFile, UnusableFilesFindNothing)
         EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "fifo";
         close(keep_open);
         ASSERT_EQ(0, remove(file.c_str()));
+        // A link to a special file, which is not even opened: opening a
+        // FIFO wakes a writer waiting for it, as opening some devices
+        // acts on them. The kernel tells every open of the FIFO.
+        const std::string fifo = dir.path + "/fifo";
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        ASSERT_EQ(0, symlink("fifo", file.c_str()));
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_LE(0, watch);
+        ASSERT_LE(0, inotify_add_watch(watch, fifo.c_str(), IN_OPEN));
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "link to a fifo";
+        char event[sizeof(struct inotify_event) + 256];
+        EXPECT_EQ(-1, read(watch, event, sizeof event)) << "the fifo was opened";
+        int probe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_LT(0, read(watch, event, sizeof event)) << "an open that the watch does not see";
+        close(probe);
+        close(watch);
+        ASSERT_EQ(0, remove(file.c_str()));
+        ASSERT_EQ(0, remove(fifo.c_str()));
     }
     // One line of 32 MB: no header, found from its first bytes.
     ASSERT_TRUE(write_file(file, std::string(32u << 20, 'W')));
@@ -397,12 +416,39 @@ std::string wrapped_bytes(size_t n)
     return bytes;
 }
 
+// The key written again and again until its stretches hold at least
+// `total` bytes of lines (the header's aside), each with 64 KiB of other
+// values; the last stretch then gives "v" the value "y".
+std::string key_written_again(size_t total)
+{
+    const std::string filler = "\"f\"=\"" + std::string(1000, 'f') + "\"\n";
+    std::string stretch = KEY;
+    while (stretch.size() < (64u << 10))
+        stretch += filler;
+    std::string text = HEAD KEY "\"v\"=\"x\"\n";
+    size_t lines = text.size() - (sizeof HEAD - 1);
+    while (lines + stretch.size() + (sizeof KEY - 1) + 8 < total) {
+        text += stretch;
+        lines += stretch.size();
+    }
+    // The last stretch, "v" line included, makes up the rest with a
+    // comment line.
+    std::string last = KEY "\"v\"=\"y\"\n";
+    if (lines + last.size() < total)
+        last.insert(sizeof KEY - 1, std::string(total - lines - last.size() - 1, ';') + "\n");
+    return text + last;
+}
+
 TEST(HiveFile, LinesAndValuesUpToTheCaps)
 {
     const size_t cap = hive_line_cap;
     ASSERT_EQ(cap, hive_value_cap);
+    ASSERT_EQ(4 * cap, hive_key_cap);
     const std::string value_line = "\"v\"=\"x\"\n";
     const std::string other_key = "[Software\\\\Other] 1\n";
+    std::string empty_stretches = HEAD KEY + value_line;
+    while (empty_stretches.size() < hive_key_cap * 3 / 4)
+        empty_stretches += KEY;
     const struct {
         const char *label;
         std::string file;
@@ -441,6 +487,15 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
         {"long line going on as hex data",
          HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line, "v",
          false, ""},
+        // The key's stretches add up: as Wine's loader reads them, the
+        // later value stands, up to the key's cap, past which the key is
+        // damaged. The record of each stretch counts as well.
+        {"key written again, its lines 64 KiB below its cap",
+         key_written_again(hive_key_cap - (64u << 10)), "v", true, B("y\0")},
+        {"key written again, its lines one byte past its cap", key_written_again(hive_key_cap + 1),
+         "v", false, ""},
+        {"key line alone written again: its lines within the cap, with the records past it",
+         empty_stretches, "v", false, ""},
     };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
