@@ -57,10 +57,10 @@ void expect_consistent(const found &f)
 }
 
 // A small but complete pair of keys: the user's as text, the machine's as
-// UTF-16 hex data over two lines.
+// UTF-16 hex data over two lines (machine_key alone).
 const std::string user_value = "C:\\Games\\Morvanthel";
 const std::string machine_value = "D:\\Spiele\\Morv";
-std::string good_keys()
+std::string machine_key()
 {
     std::string hex;
     for (size_t i = 0; i <= machine_value.size(); i++) {
@@ -71,8 +71,11 @@ std::string good_keys()
             hex += "\\\n  ";
     }
     hex.pop_back();
-    return user_section("\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"") +
-           uninstall_section("\"InstallLocation\"=hex(1):" + hex);
+    return uninstall_section("\"InstallLocation\"=hex(1):" + hex);
+}
+std::string good_keys()
+{
+    return user_section("\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"") + machine_key();
 }
 
 TEST(BadRegistry, CutAtEveryByte)
@@ -167,15 +170,46 @@ TEST(BadRegistry, LinesOfSeveralMegabytes)
     }
 }
 
-TEST(BadRegistry, ValueOfOneHundredMegabytes)
+// The game's user key written `times` times, each stretch with 100 values
+// of 200 bytes and the folder, the last one `last_folder`.
+std::string user_key_written_again(int times, const std::string &last_folder)
 {
-    // Far past the cap of a line and of a value (1 MiB): the user's key is
-    // not found, as in a damaged file, though a later stretch of it holds
-    // a good value, and the machine's value is taken instead.
-    std::string escaped = "C:\\\\" + std::string(100u << 20, 'a');
-    found f = look_up(wine_registry(user_section("\"target_folder\"=\"" + escaped + "\"") + good_keys()));
-    EXPECT_EQ(f.user, "-");
-    EXPECT_EQ(f.folder, machine_value);
+    std::string values;
+    for (int i = 0; i < 100; i++)
+        values += "\"value" + std::to_string(i) + "\"=\"" + std::string(190, 'v') + "\"\n";
+    std::string sections;
+    for (int i = 1; i <= times; i++)
+        sections += user_section(values + "\"target_folder\"=\"" +
+                                 (i == times ? last_folder : std::string("C:\\\\Old")) + "\"");
+    return sections;
+}
+
+TEST(BadRegistry, GameKeyPastItsCaps)
+{
+    // Past the cap of a line and of a value (1 MiB), or of the key's lines
+    // (4 MiB) over all the stretches that Wine's loader would take as
+    // one: the user's key is not found, as in a damaged file, though a
+    // later stretch of it holds a good value, and the machine's value is
+    // taken instead. Below the caps the later stretch stands.
+    const struct {
+        const char *what;
+        std::string sections;
+        std::string user;
+    } cases[] = {
+        {"a value of 100 MB",
+         user_section("\"target_folder\"=\"C:\\\\" + std::string(100u << 20, 'a') + "\"") + good_keys(), "-"},
+        {"the key written 3,000 times with 100 values each (63 MB)",
+         user_key_written_again(3000, "C:\\\\Later") + good_keys(), "-"},
+        {"the key written 30 times with 100 values each (630 KB)",
+         user_key_written_again(30, "C:\\\\Later") + machine_key(), "C:\\Later"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        found f = look_up(wine_registry(c.sections));
+        EXPECT_EQ(f.user, c.user);
+        EXPECT_EQ(f.machine, machine_value);
+        expect_consistent(f);
+    }
 }
 
 TEST(BadRegistry, DeepNesting)
