@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the native program and runs the performance benchmark, which
 # writes docs/performance.md: bench/bench.py (the update and the lookup),
-# then bench/search.py (the prefix search). Each option goes to the part it
+# then bench/search.py (the prefix search), then bench/hive_memory.py (peak
+# memory on hostile hives, printed only). Each option goes to the part it
 # applies to, --seed to both. Generated databases and prefixes are kept
 # under build/bench/.
 set -eu
@@ -67,4 +68,6 @@ rc=0
 eval "python3 bench/bench.py $bench_args" || rc=$?
 # The prefix search adds its own section to docs/performance.md.
 eval "python3 bench/search.py $search_args" || rc=$?
+# Peak memory on hostile hives, printed (docs/reliability.md has the figures).
+python3 bench/hive_memory.py || rc=$?
 exit $rc
