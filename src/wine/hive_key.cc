@@ -11,9 +11,12 @@
 #ifndef HOTFIX_HIVE_CAP
 #define HOTFIX_HIVE_CAP ((size_t)1 << 20)
 #endif
+#ifndef HOTFIX_HIVE_KEY_CAP
+#define HOTFIX_HIVE_KEY_CAP (4 * HOTFIX_HIVE_CAP)
+#endif
 
 const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP,
-             hive_key_cap = 4 * HOTFIX_HIVE_CAP;
+             hive_key_cap = HOTFIX_HIVE_KEY_CAP;
 
 namespace {
 
