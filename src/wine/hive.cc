@@ -239,6 +239,10 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
     free_hive_buffer(&s.in);
     if (rc == wine_no_memory)
         return rc;
+    // What was copied of a key that is not found (damaged, or past its
+    // cap part way through a stretch) is of no use, nor checked.
+    if (rc != wine_ok)
+        free_hive_key(k);
     // A file that moved under the pass may have given a mix of versions.
     if (fstat(fd, &after) != 0 || !is_same_file_state(&before, &after) ||
         (whole && total != (size_t)after.st_size) || !check_sections_unchanged(fd, k))

@@ -49,6 +49,8 @@ int grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t fi
 
 int append_key_text(hive_key *k, const char *p, size_t n)
 {
+    if (n == 0)
+        return wine_ok;
     if (n > hive_key_cap - k->len)
         return wine_too_large;
     void *text = k->text;
