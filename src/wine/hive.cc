@@ -9,9 +9,10 @@
 // is, and nothing is found.
 //
 // Only a regular file is opened: the type is checked with stat() before
-// the open, since opening some devices does something (a tape rewinds, a
-// modem line hangs up), and with fstat() after it, in case the name was
-// changed in between.
+// the open, since opening some devices acts on them (a serial line raises
+// DTR, which resets many boards; a tape drive rewinds on the close that
+// follows), and with fstat() after it, in case the name was changed in
+// between.
 //
 // Wine saves a hive in place when the file is a link, so the file may
 // change under the pass. The pass then notices that the file's size or

@@ -22,7 +22,7 @@ extern const size_t hive_key_cap;
 
 // One stretch of the key's lines: a key line and the lines below it up to
 // the next key line. Wine writes each key once, but its loader takes a key
-// written twice as one, so every stretch is kept.
+// written twice as one, so every stretch is kept, within hive_key_cap.
 struct hive_section {
     size_t begin, end;  // in hive_key::text
     size_t file_at;     // where the stretch was in the file
