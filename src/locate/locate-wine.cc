@@ -43,8 +43,13 @@ const char choose_another[] =
 // What a WINEPREFIX without the game is: the text after the value.
 const char named_prefix[] = "WINEPREFIX is ";
 const char named_missing[] = ", which does not exist.";
+// Wine refuses a value that is not an absolute path, the empty one too.
+const char named_empty[] =
+    "WINEPREFIX is set but empty; it must be an absolute path (one starting with /).";
+const char named_relative[] = ", but it must be an absolute path (one starting with /).";
 const char named_tilde[] =
-    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+    ", but it must be an absolute path (one starting with /); set it without quotes, so that "
+    "the shell expands the ~.";
 const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix";
 const char named_inner_prefix[] = "; did you mean ";
 const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
@@ -84,13 +89,21 @@ void print_count(size_t count, const char *one, const char *many)
 // After the not-found message for a WINEPREFIX: what is wrong with it.
 void explain_named_prefix(const char *named)
 {
+    if (!*named) {
+        print_line(named_empty);
+        return;
+    }
     print_text(named_prefix);
     print_escaped(named);
-    struct stat st;
-    if (stat(named, &st) != 0) {
+    if (named[0] != '/') {
         // A ~ that reached the tool was never expanded by the shell.
         bool quoted = named[0] == '\'' || named[0] == '"';
-        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_missing);
+        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_relative);
+        return;
+    }
+    struct stat st;
+    if (stat(named, &st) != 0) {
+        print_line(named_missing);
         return;
     }
     if (check_wine_prefix(named, nullptr) == wine_ok) {
@@ -201,7 +214,8 @@ char *locate_install_folder(void)
 {
     const char *named = getenv("WINEPREFIX");
     char *folder = read_install_folder();
-    if (folder || (named && *named)) {
+    // Set at all, WINEPREFIX is final, as it is for Wine.
+    if (folder || named) {
         if (!folder)
             print_not_found();
         return folder;
@@ -241,7 +255,7 @@ void print_locate_details(const char *folder)
 {
     if (!folder) {
         const char *named = getenv("WINEPREFIX");
-        if (named && *named)
+        if (named)
             explain_named_prefix(named);
         return;
     }

@@ -233,30 +233,31 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
     }
 }
 
-TEST(PrefixSearchRun, EmptyWineprefixSearches)
-{
-    prefix_home h;
-    std::string a = add_game(h, steam + "1/pfx", 1000);
-    setenv("WINEPREFIX", "", 1);
-    tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + asked_folder(a) + say.refuse_folder +
-                         search_advice_line);
-}
-
 // A WINEPREFIX that names no prefix: the usual not-found message, then
-// what is wrong with the value; no search, and no wait.
+// what is wrong with the value; no search, and no wait. One that is not an
+// absolute path is refused as Wine refuses it, empty or naming a prefix
+// that holds the game from the current folder.
 TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
 {
+    enum place { as_is, in_top, from_here };
     const struct {
         const char *what;
-        std::string value;  // below the fixture's top folder, unless it starts with a quote
-        bool in_top;
+        std::string value;
+        place where;        // as it stands, below the fixture's top folder, or relative to it from here
         std::string wrong;  // with the value's full path as {inner} for "did you mean"
+        std::string shown = "";  // the value on screen, when it is not the value itself
     } cases[] = {
-        { "Proton's compatdata folder, not its pfx", "compatdata/1091500", true, "pfx" },
-        { "a missing folder", "nowhere", true, wineprefix_missing },
-        { "a quoted ~ the shell did not expand", "'~/.wine'", false, wineprefix_tilde },
-        { "a folder without registry files", "compatdata/empty", true, wineprefix_no_registry },
+        { "Proton's compatdata folder, not its pfx", "compatdata/1091500", in_top, "pfx" },
+        { "a missing folder", "nowhere", in_top, wineprefix_missing },
+        { "a folder without registry files", "compatdata/empty", in_top, wineprefix_no_registry },
+        { "empty", "", as_is, "" },
+        { "a relative path to the prefix holding the game", "compatdata/1091500/pfx", from_here,
+          wineprefix_relative },
+        { "the same, from ./", "./compatdata/1091500/pfx", from_here, wineprefix_relative },
+        { "a name alone", "relative", as_is, wineprefix_relative },
+        { "a ~ the shell did not expand", "~/.wine", as_is, wineprefix_tilde },
+        { "a quoted ~ the shell did not expand", "'~/.wine'", as_is, wineprefix_tilde },
+        { "a control character", "x\x1b[2K", as_is, wineprefix_relative, "x\\x1b[2K" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,11 +265,20 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
         std::string pfx = add_game(h, "compatdata/1091500/pfx", 1000);
         h.folder("compatdata/empty");
         std::string home_game = add_game(h, "~/.wine", 1000);
-        std::string value = c.in_top ? h.at(c.value) : c.value;
+        std::string value = c.value;
+        if (c.where == in_top)
+            value = h.at(c.value);
+        if (c.where == from_here) {
+            std::string up = std::filesystem::relative(h.top.path).string();
+            ASSERT_TRUE(std::filesystem::exists(up + "/" + c.value));
+            value = c.value.rfind("./", 0) == 0 ? "./" + up + c.value.substr(1) : up + "/" + c.value;
+        }
         setenv("WINEPREFIX", value.c_str(), 1);
         tool_run r = run_home("y\ny\n\n");
         std::string wrong = c.wrong == "pfx" ? wineprefix_did_you_mean(value + "/pfx") : c.wrong;
-        EXPECT_EQ(r.out, say.banner + say.not_found + make_wineprefix_line(value, wrong));
+        std::string shown = c.shown.empty() ? value : c.shown;
+        EXPECT_EQ(r.out, say.banner + say.not_found +
+                             (value.empty() ? wineprefix_empty_line : make_wineprefix_line(shown, wrong)));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(read_loot_names(database(pfx)), broken);

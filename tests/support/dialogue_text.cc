@@ -72,8 +72,12 @@ std::string make_looked_in_line(int prefixes)
 }
 
 const char wineprefix_missing[] = ", which does not exist.";
+const char wineprefix_relative[] = ", but it must be an absolute path (one starting with /).";
 const char wineprefix_tilde[] =
-    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+    ", but it must be an absolute path (one starting with /); set it without quotes, so that the "
+    "shell expands the ~.";
+const char wineprefix_empty_line[] =
+    "WINEPREFIX is set but empty; it must be an absolute path (one starting with /).\n";
 const char wineprefix_no_registry[] =
     ", which holds no user.reg or system.reg, so it is not a Wine prefix.";
 const char wineprefix_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";

@@ -46,11 +46,14 @@ extern const char database_unreachable_line[];
 // of the texts below.
 std::string make_wineprefix_line(const std::string &value, const std::string &wrong);
 extern const char wineprefix_missing[];       // no such folder
-extern const char wineprefix_tilde[];         // no such folder, and a ~ in it
+extern const char wineprefix_relative[];      // not an absolute path
+extern const char wineprefix_tilde[];         // not an absolute path, and a ~ at its start
 extern const char wineprefix_no_registry[];   // a folder without registry files
 extern const char wineprefix_without_game[];  // a prefix, but not the game's
 // A folder without registry files whose `inner` folder is a prefix.
 std::string wineprefix_did_you_mean(const std::string &inner);
+// The whole line for a WINEPREFIX that is set but empty.
+extern const char wineprefix_empty_line[];
 
 // The Linux build's lines of the search through the launchers' prefixes:
 // the line before the found line naming the chosen prefix, the count of
