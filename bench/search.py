@@ -197,8 +197,9 @@ BOUNDS_SOUND = {
 }
 BOUNDS_BIG = 100_000_000
 BOUNDS_LIMIT = 2.0  # seconds
-LOOKED_IN_NONE = ("Looked in 0 Wine prefixes; if the game is in another one, set WINEPREFIX "
-                  "to it.")
+LOOKED_IN_NONE = ("Looked in 0 Wine prefixes; if the game is in another one, run this with its "
+                  "folder in place of <prefix>:\n  WINEPREFIX='<prefix>' '%s'"
+                  % os.path.realpath(TOOL).replace("'", "'\\''"))
 
 
 def bounds_store(seed):

@@ -148,6 +148,17 @@ run_in_root deck /home/deck "$card/steamapps/compatdata/1091500/pfx/drive_c/Game
 grep -qxF "Found in the Wine prefix $card/steamapps/compatdata/1091500/pfx" "$work/deck.out" &&
     pass "the SD card's prefix named" || fail "the prefix line is missing"
 
+# This root has no /proc, so the program cannot read its own path there:
+# the command in its hint names it as the README runs it.
+echo "== a run in an empty root without /proc, with the game in no prefix"
+mkdir -p "$work/bare/home/player"
+cp "$work/$name/morvanthel-hotfix" "$work/bare/"
+env -i HOME=/home/player $enter "$chroot" "$work/bare" /morvanthel-hotfix </dev/null \
+    >"$work/bare.out" 2>&1 || true
+cat "$work/bare.out"
+grep -qxF "  WINEPREFIX='<prefix>' './morvanthel-hotfix'" "$work/bare.out" &&
+    pass "the command names ./morvanthel-hotfix" || fail "no command naming ./morvanthel-hotfix"
+
 echo "== the archive"
 listing=$(tar -tzf "$archive" | tr '\n' ' ')
 [ "$listing" = "$name/ $name/README.txt $name/morvanthel-hotfix " ] && pass "names" ||

@@ -8,9 +8,10 @@
 //
 // Which bytes show as themselves: in UTF-8 the rule of POSIX hosts. In the
 // older code pages bytes 0x80 to 0x9f are mostly letters (cp1252's euro
-// sign, cp1251's Cyrillic, cp932's lead bytes), so only those that the code
-// page turns into the C1 controls U+0080 to U+009F are escaped there, with
-// the C0 controls and DEL.
+// sign, cp1251's Cyrillic, cp932's lead bytes), so a character is escaped
+// there by what the code page turns it into: the C0 controls, DEL, the C1
+// controls U+0080 to U+009F, and the bidirectional marks that cp1255 and
+// cp1256 hold as bytes 0xfd and 0xfe.
 #include "common/console.h"
 
 #include <stdio.h>
@@ -126,10 +127,12 @@ bool scan_console_character(const char *text, size_t *length)
         if (!text[1])
             return false;
         *length = 2;
-        return true;
     }
     wchar_t wide;
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, 1, &wide, 1) != 1)
-        return false;
-    return wide < 0x80 || wide > 0x9f;
+    int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, (int)*length, &wide, 1);
+    // A pair that the code page does not map shows as its default
+    // character; a single byte that it does not map is no character.
+    if (units != 1)
+        return *length == 2;
+    return is_shown_code_point(wide);
 }

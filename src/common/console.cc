@@ -46,7 +46,16 @@ bool scan_utf8_character(const char *text, size_t *length)
     uint32_t c;
     size_t n = decode_utf8((const unsigned char *)text, strnlen(text, 4), &c);
     *length = n ? n : 1;
-    return n > 0 && (c < 0x80 ? c >= 0x20 && c != 0x7f : c > 0x9f);
+    return n > 0 && is_shown_code_point(c);
+}
+
+bool is_shown_code_point(uint32_t c)
+{
+    if (c < 0xa0)
+        return c >= 0x20 && c != 0x7f && c < 0x80;
+    bool bidi = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+                (c >= 0x2066 && c <= 0x2069);
+    return !bidi;
 }
 
 void fail_out_of_memory(const char *message)

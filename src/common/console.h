@@ -4,6 +4,7 @@
 #define HOTFIX_COMMON_CONSOLE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Prints `text` and a line end, then flushes.
 void print_line(const char *text);
@@ -38,10 +39,17 @@ void flush_output(void);
 // of the console's encoding. Each platform has its own (console-<platform>.cc).
 bool scan_console_character(const char *text, size_t *length);
 
-// As scan_console_character, for UTF-8 text: false for the C0 controls,
-// DEL, the C1 controls U+0080 to U+009F (both of their bytes) and for a
-// byte that does not start a well-formed sequence (one byte: overlong
-// forms, surrogates, code points past U+10FFFF, sequences cut short).
+// As scan_console_character, for UTF-8 text: false for a code point that
+// is_shown_code_point refuses (all of its bytes) and for a byte that does
+// not start a well-formed sequence (one byte: overlong forms, surrogates,
+// code points past U+10FFFF, sequences cut short).
 bool scan_utf8_character(const char *text, size_t *length);
+
+// Returns whether code point `c` shows as itself: false for the C0
+// controls, DEL, the C1 controls U+0080 to U+009F, and the bidirectional
+// controls (the marks U+061C, U+200E and U+200F, the embeddings and
+// overrides U+202A to U+202E, the isolates U+2066 to U+2069), with which
+// a terminal that does bidi would show the rest of the line reordered.
+bool is_shown_code_point(uint32_t c);
 
 #endif

@@ -3,7 +3,8 @@
 // launchers keep. When several hold the game, the one played last wins: its
 // user.reg (or else system.reg) changed last. The prefix chosen stays chosen
 // for the rest of the run, so the database path is mapped onto its drives.
-// Paths from the environment and the file system are printed escaped.
+// Paths from the environment and the file system are printed escaped. The
+// hints for another prefix give the whole command, ready to paste.
 #include "locate/locate.h"
 
 #include <limits.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "common/console.h"
+#include "common/shell_word.h"
 #include "wine/paths.h"
 #include "wine/prefix.h"
 #include "wine/search.h"
@@ -21,30 +23,43 @@ namespace {
 
 const char no_memory[] = "Error: cannot allocate buffer.";
 const char found_in[] = "Found in the Wine prefix ";
-// Singular, then plural with the count.
-const char others_one[] =
-    "1 other Wine prefix holds Morvanthel too; to fix that one, set WINEPREFIX to it.";
+// Singular, then plural with the count. Each is followed by commands.
+const char others_one[] = "1 other Wine prefix holds Morvanthel too; to fix that one, run:";
 const char others_many[] =
-    "%zu other Wine prefixes hold Morvanthel too; to fix another, set WINEPREFIX to it.";
+    "%zu other Wine prefixes hold Morvanthel too; to fix another, run its line:";
 const char looked_one[] =
-    "Looked in 1 Wine prefix; if the game is in another one, set WINEPREFIX to it.";
+    "Looked in 1 Wine prefix; if the game is in another one, run this with its folder in "
+    "place of <prefix>:";
 const char looked_many[] =
-    "Looked in %zu Wine prefixes; if the game is in another one, set WINEPREFIX to it.";
+    "Looked in %zu Wine prefixes; if the game is in another one, run this with its folder in "
+    "place of <prefix>:";
 const char no_home[] =
     "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.";
 // The other holders named under the count line; past the limit, how many more.
 const size_t others_named = 5;
-const char other_indent[] = "  ";
 const char others_more[] = "  and %zu more";
 const char choose_another[] =
-    "To fix the game in another Wine prefix, run this again with WINEPREFIX set to that "
-    "prefix's folder.";
+    "To fix the game in another Wine prefix, run this with its folder in place of <prefix>:";
+
+// A command that runs this program on a prefix: the start of its line,
+// then the prefix and the program, each quoted for the shell. Where no
+// prefix is known, the placeholder stands in its place.
+const char command_start[] = "  WINEPREFIX=";
+const char prefix_placeholder[] = "<prefix>";
+// The program when /proc/self/exe cannot be read (no /proc mounted): the
+// name the download's README runs it by, from the folder that holds it.
+const char program_fallback[] = "./morvanthel-hotfix";
 
 // What a WINEPREFIX without the game is: the text after the value.
 const char named_prefix[] = "WINEPREFIX is ";
 const char named_missing[] = ", which does not exist.";
+// Wine refuses a value that is not an absolute path, the empty one too.
+const char named_empty[] =
+    "WINEPREFIX is set but empty; it must be an absolute path (one starting with /).";
+const char named_relative[] = ", but it must be an absolute path (one starting with /).";
 const char named_tilde[] =
-    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+    ", but it must be an absolute path (one starting with /); set it without quotes, so that "
+    "the shell expands the ~.";
 const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix";
 const char named_inner_prefix[] = "; did you mean ";
 const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
@@ -84,13 +99,21 @@ void print_count(size_t count, const char *one, const char *many)
 // After the not-found message for a WINEPREFIX: what is wrong with it.
 void explain_named_prefix(const char *named)
 {
+    if (!*named) {
+        print_line(named_empty);
+        return;
+    }
     print_text(named_prefix);
     print_escaped(named);
-    struct stat st;
-    if (stat(named, &st) != 0) {
+    if (named[0] != '/') {
         // A ~ that reached the tool was never expanded by the shell.
         bool quoted = named[0] == '\'' || named[0] == '"';
-        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_missing);
+        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_relative);
+        return;
+    }
+    struct stat st;
+    if (stat(named, &st) != 0) {
+        print_line(named_missing);
         return;
     }
     if (check_wine_prefix(named, nullptr) == wine_ok) {
@@ -109,6 +132,40 @@ void explain_named_prefix(const char *named)
         print_line(".");
     }
     free(inner);
+}
+
+// Returns this program's path quoted for the shell, read once.
+const char *find_program_word(void)
+{
+    static char *word;
+    if (word)
+        return word;
+    char *program = nullptr;
+    shell_word_status rc = read_own_program(&program);
+    if (rc == shell_word_no_memory)
+        fail_out_of_memory(no_memory);
+    rc = quote_shell_word(rc == shell_word_ok ? program : program_fallback, &word);
+    free(program);
+    if (rc != shell_word_ok)
+        fail_out_of_memory(no_memory);
+    return word;
+}
+
+// Prints the line of the command that runs this program on `prefix`. A
+// name with a control character in it is shown escaped all the same, and
+// that command then does not paste as it stands: no control reaches the
+// terminal.
+void print_command(const char *prefix)
+{
+    char *word;
+    if (quote_shell_word(prefix, &word) != shell_word_ok)
+        fail_out_of_memory(no_memory);
+    print_text(command_start);
+    print_escaped(word);
+    print_text(" ");
+    print_escaped(find_program_word());
+    print_line("");
+    free(word);
 }
 
 // Makes `path` the prefix that the registry and the database path are
@@ -201,7 +258,8 @@ char *locate_install_folder(void)
 {
     const char *named = getenv("WINEPREFIX");
     char *folder = read_install_folder();
-    if (folder || (named && *named)) {
+    // Set at all, WINEPREFIX is final, as it is for Wine.
+    if (folder || named) {
         if (!folder)
             print_not_found();
         return folder;
@@ -228,6 +286,7 @@ char *locate_install_folder(void)
     if (!folder) {
         print_not_found();
         print_count(list.count, looked_one, looked_many);
+        print_command(prefix_placeholder);
     } else {
         found_by_search = true;
         print_chosen(best, holders, holding);
@@ -241,7 +300,7 @@ void print_locate_details(const char *folder)
 {
     if (!folder) {
         const char *named = getenv("WINEPREFIX");
-        if (named && *named)
+        if (named)
             explain_named_prefix(named);
         return;
     }
@@ -252,15 +311,15 @@ void print_locate_details(const char *folder)
             print_line(line);
             break;
         }
-        print_text(other_indent);
-        print_escaped(others[i]);
-        print_line("");
+        print_command(others[i]);
     }
     forget_others();
 }
 
 void print_refusal_advice(void)
 {
-    if (found_by_search)
-        print_line(choose_another);
+    if (!found_by_search)
+        return;
+    print_line(choose_another);
+    print_command(prefix_placeholder);
 }

@@ -31,15 +31,15 @@ char *locate_install_folder(void);
 // Prints, right after locate_install_folder has returned `folder`, what
 // the platform adds to its lines for the player to choose another place
 // (nothing on Windows). On a POSIX host: after a search that found the game
-// in several prefixes, the others by name; when $WINEPREFIX gave no folder,
-// what is wrong with it. When memory runs out it prints its message and
+// in several prefixes, for each other one the command that runs the tool
+// on it; when $WINEPREFIX gave no folder, what is wrong with it. When memory runs out it prints its message and
 // ends the process with -1.
 void print_locate_details(const char *folder);
 
 // After the player refused the folder that locate_install_folder returned:
 // prints how to have the game looked for elsewhere, where the platform has
 // such a way (on a POSIX host, when the folder came from the prefix
-// search, another prefix); nothing otherwise.
+// search, the command for another prefix); nothing otherwise.
 void print_refusal_advice(void);
 
 // Returns the install folder from the first of the two registry sources

@@ -46,9 +46,11 @@ int copy_current_prefix(char **path)
 int find_default_prefix(char **path)
 {
     *path = nullptr;
+    // Wine takes any value that is set, and refuses one that is not an
+    // absolute path, the empty one included.
     const char *named = getenv("WINEPREFIX");
-    if (named && *named)
-        return copy_path(named, path);
+    if (named)
+        return named[0] == '/' ? copy_path(named, path) : wine_refused;
     const char *home = getenv("HOME");
     if (!home || !*home)
         return wine_not_found;

@@ -17,14 +17,16 @@ int choose_wine_prefix(const char *path);
 
 // Copies the prefix the run reads into *path, in storage the caller frees:
 // the chosen one, else the one find_default_prefix finds. Returns wine_ok;
-// wine_not_found when there is none; wine_no_memory when memory runs out.
+// wine_not_found when there is none, wine_refused when $WINEPREFIX names
+// none that Wine takes; wine_no_memory when memory runs out.
 // *path is null unless wine_ok.
 int copy_current_prefix(char **path);
 
-// Finds the prefix Wine itself uses: $WINEPREFIX when it is set and not
-// empty, else ".wine" in $HOME (from $HOME alone: a statically linked
-// program cannot ask the password database). Returns like
-// copy_current_prefix; wine_not_found when neither is set.
+// Finds the prefix Wine itself uses: $WINEPREFIX when it is set, else
+// ".wine" in $HOME (from $HOME alone: a statically linked program cannot
+// ask the password database). Returns like copy_current_prefix;
+// wine_refused when $WINEPREFIX is not an absolute path (empty, say),
+// which Wine refuses; wine_not_found when neither is set.
 int find_default_prefix(char **path);
 
 // Checks whether `folder` is a Wine prefix: it holds a regular user.reg or

@@ -1,5 +1,6 @@
-// How outside text reaches the terminal: controls and bytes that are not
-// UTF-8 escaped, every other character as it is.
+// How outside text reaches the terminal: controls, bidirectional controls
+// included, and bytes that are not UTF-8 escaped, every other character as
+// it is.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -45,6 +46,16 @@ TEST(PrintEscaped, ControlsAndBrokenUtf8AreEscapedOtherTextIsNot)
         { "a surrogate, and past U+10FFFF", "\xed\xa0\x80\xf4\x90\x80\x80",
           "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80" },
         { "a sequence cut short", "\xe2\x82" "a\xf0\x9f", "\\xe2\\x82a\\xf0\\x9f" },
+        // Each would show the rest of the line reordered on a terminal that
+        // does bidi.
+        { "right-to-left override", "C:\\Games\\\u202elehtnavroM", "C:\\Games\\\\xe2\\x80\\xaelehtnavroM" },
+        { "embeddings, overrides and their end", "\u202a\u202b\u202c\u202d",
+          "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad" },
+        { "isolates", "\u2066\u2067\u2068\u2069",
+          "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9" },
+        { "the marks", "\u200e\u200f\u061c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c" },
+        { "their neighbours show as they are", "\u061b\u061d\u200d\u2010\u202f\u2065\u206a",
+          "\u061b\u061d\u200d\u2010\u202f\u2065\u206a" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -210,6 +210,10 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
           "G\\xc2\\x9b2K\\x7f" },
         { "first past C1, and beyond ASCII", "C:\\\\G\\xa0\\x009fe\\xe9\\x436",
           "C:\\G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6", "G\xc2\xa0\\xc2\\x9fe\xc3\xa9\xd0\xb6" },
+        // A terminal that does bidi would show the line reversed from there.
+        { "a right-to-left override and a mark", "C:\\\\Games\\\\\\x202elehtnavroM\\x200f",
+          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM\\xe2\\x80\\x8f",
+          "Games/\\xe2\\x80\\xaelehtnavroM\\xe2\\x80\\x8f" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

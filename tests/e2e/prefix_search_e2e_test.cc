@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
+#include "support/process.h"
 #include "support/tool_run.h"
 #include "support/wine_fixture_gate.h"
 
@@ -34,6 +36,9 @@ const dialogue_text say = make_dialogue_text("\n");
 const std::string done = say.done + posix_pause_line;
 const std::string game = "C:\\Games\\Morvanthel";
 const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
+
+// The program as the commands in its hints name it: /proc/self/exe's target.
+const std::string tool = real_path(HOTFIX_BINARY);
 
 const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz" };
 const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross" };
@@ -99,7 +104,7 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
         const time_t changed[3] = { c.steam, c.heroic, c.bottles };
         for (int i = 0; i < 3; i++)
             if (i != c.chosen)
-                others.push_back({ changed[i], make_other_holder_line(prefixes[i]) });
+                others.push_back({ changed[i], make_other_holder_line(prefixes[i], tool) });
         std::sort(others.rbegin(), others.rend());
         tool_run r = run_home("y\ny\n\n");
         EXPECT_EQ(r.out, say.banner + make_found_in_line(prefixes[c.chosen]) +
@@ -122,7 +127,8 @@ TEST(PrefixSearchRun, RefusalAfterTheSearch)
     tool_run r = run_home("n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(a) +
                          make_others_line(1) +
-                         make_other_holder_line(b) + asked_folder(a) + say.refuse_folder + search_advice_line);
+                         make_other_holder_line(b, tool) + asked_folder(a) + say.refuse_folder +
+                         make_search_advice(tool));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_loot_names(database(a)), broken);
     EXPECT_EQ(read_loot_names(database(b)), broken);
@@ -146,14 +152,14 @@ TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
     std::string newest = add_game(h, steam + "1/pfx", 9000);
     std::string named;
     for (int i = 2; i <= 6; i++)
-        named += make_other_holder_line(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i));
+        named += make_other_holder_line(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i), tool);
     add_game(h, steam + "7/pfx", 1000);
     add_game(h, "~/.local/share/wineprefixes/oldest", 500);
     tool_run r = run_home("n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(newest) +
                          make_others_line(7) +
                          named + "  and 2 more\n" + asked_folder(newest) + say.refuse_folder +
-                         search_advice_line);
+                         make_search_advice(tool));
     EXPECT_EQ(r.status, 255);
 }
 
@@ -178,7 +184,8 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         bool odd_chosen = c.forged_changed > 2000;
         std::string chosen_line = odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n"
                                              : make_found_in_line(plain);
-        std::string other_line = odd_chosen ? make_other_holder_line(plain) : "  " + odd_shown + "\n";
+        std::string other_line =
+            odd_chosen ? make_other_holder_line(plain, tool) : make_command_line(odd_shown, tool);
         std::string database_line =
             odd_chosen ? "On this computer the database is " + odd_shown +
                              "/drive_c/Games/Morvanthel/export/db/static.db4\n"
@@ -187,7 +194,68 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         EXPECT_EQ(r.out, say.banner + chosen_line +
                              make_others_line(1) +
                              other_line + make_found_line(say, game + "\\") + database_line +
-                             say.ask_folder + say.refuse_folder + search_advice_line);
+                             say.ask_folder + say.refuse_folder + make_search_advice(tool));
+    }
+}
+
+// Returns the line of `text` after the first line that is `before` (line
+// end included), without its indent and line end; "" when there is none.
+std::string line_after(const std::string &text, const std::string &before)
+{
+    size_t at = text.find(before);
+    if (at == std::string::npos)
+        return "";
+    at += before.size();
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return line.substr(std::min(line.find_first_not_of(' '), line.size()));
+}
+
+// Runs `command` as a player who pasted it into a shell in another folder,
+// with `input` as the answers.
+tool_run run_pasted(const std::string &command, const std::string &input)
+{
+    program_start start;
+    start.argv = { "/bin/sh", "-c", "cd / && " + command };
+    return run_program(start, input);
+}
+
+// The command given for another prefix that holds the game runs the tool
+// on that prefix as it is pasted, whatever the prefix's name and wherever
+// its library is, the SD card's included.
+TEST(PrefixSearchRun, CommandForAnotherHolderRunsAsPasted)
+{
+    const struct {
+        const char *what;
+        std::string holder;  // the other prefix, see prefix_home::at
+        bool on_card;        // in a Steam library that libraryfolders.vdf lists
+    } cases[] = {
+        { "a space", "~/Games/Heroic/Prefixes/Morvanthel Deluxe", false },
+        { "single quotes", "~/Games/Heroic/Prefixes/Bob's 'Morvanthel'", false },
+        { "the SD card's library", "run/media/mmcblk0p1/steamapps/compatdata/1091500/pfx", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        if (c.on_card)
+            h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                    "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                        h.at("run/media/mmcblk0p1") + "\"\n\t}\n}\n");
+        std::string chosen = add_game(h, steam + "1/pfx", 3000);
+        std::string other = add_game(h, c.holder, 1000);
+        tool_run r = run_home("n\n");
+        EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + make_others_line(1) +
+                             make_other_holder_line(other, tool) + asked_folder(chosen) +
+                             say.refuse_folder + make_search_advice(tool));
+
+        std::string command = line_after(r.out, make_others_line(1));
+        ASSERT_NE(command, "");
+        tool_run pasted = run_pasted(command, "y\ny\n\n");
+        EXPECT_EQ(pasted.out, say.banner + asked_folder(other) + say.ask_backup + done);
+        EXPECT_EQ(pasted.err, "");
+        EXPECT_EQ(pasted.status, 0);
+        EXPECT_EQ(read_loot_names(database(other)), fixed);
+        EXPECT_EQ(read_loot_names(database(chosen)), broken);
     }
 }
 
@@ -233,30 +301,31 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
     }
 }
 
-TEST(PrefixSearchRun, EmptyWineprefixSearches)
-{
-    prefix_home h;
-    std::string a = add_game(h, steam + "1/pfx", 1000);
-    setenv("WINEPREFIX", "", 1);
-    tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + asked_folder(a) + say.refuse_folder +
-                         search_advice_line);
-}
-
 // A WINEPREFIX that names no prefix: the usual not-found message, then
-// what is wrong with the value; no search, and no wait.
+// what is wrong with the value; no search, and no wait. One that is not an
+// absolute path is refused as Wine refuses it, empty or naming a prefix
+// that holds the game from the current folder.
 TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
 {
+    enum place { as_is, in_top, from_here };
     const struct {
         const char *what;
-        std::string value;  // below the fixture's top folder, unless it starts with a quote
-        bool in_top;
+        std::string value;
+        place where;        // as it stands, below the fixture's top folder, or relative to it from here
         std::string wrong;  // with the value's full path as {inner} for "did you mean"
+        std::string shown = "";  // the value on screen, when it is not the value itself
     } cases[] = {
-        { "Proton's compatdata folder, not its pfx", "compatdata/1091500", true, "pfx" },
-        { "a missing folder", "nowhere", true, wineprefix_missing },
-        { "a quoted ~ the shell did not expand", "'~/.wine'", false, wineprefix_tilde },
-        { "a folder without registry files", "compatdata/empty", true, wineprefix_no_registry },
+        { "Proton's compatdata folder, not its pfx", "compatdata/1091500", in_top, "pfx" },
+        { "a missing folder", "nowhere", in_top, wineprefix_missing },
+        { "a folder without registry files", "compatdata/empty", in_top, wineprefix_no_registry },
+        { "empty", "", as_is, "" },
+        { "a relative path to the prefix holding the game", "compatdata/1091500/pfx", from_here,
+          wineprefix_relative },
+        { "the same, from ./", "./compatdata/1091500/pfx", from_here, wineprefix_relative },
+        { "a name alone", "relative", as_is, wineprefix_relative },
+        { "a ~ the shell did not expand", "~/.wine", as_is, wineprefix_tilde },
+        { "a quoted ~ the shell did not expand", "'~/.wine'", as_is, wineprefix_tilde },
+        { "a control character", "x\x1b[2K", as_is, wineprefix_relative, "x\\x1b[2K" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,11 +333,20 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
         std::string pfx = add_game(h, "compatdata/1091500/pfx", 1000);
         h.folder("compatdata/empty");
         std::string home_game = add_game(h, "~/.wine", 1000);
-        std::string value = c.in_top ? h.at(c.value) : c.value;
+        std::string value = c.value;
+        if (c.where == in_top)
+            value = h.at(c.value);
+        if (c.where == from_here) {
+            std::string up = std::filesystem::relative(h.top.path).string();
+            ASSERT_TRUE(std::filesystem::exists(up + "/" + c.value));
+            value = c.value.rfind("./", 0) == 0 ? "./" + up + c.value.substr(1) : up + "/" + c.value;
+        }
         setenv("WINEPREFIX", value.c_str(), 1);
         tool_run r = run_home("y\ny\n\n");
         std::string wrong = c.wrong == "pfx" ? wineprefix_did_you_mean(value + "/pfx") : c.wrong;
-        EXPECT_EQ(r.out, say.banner + say.not_found + make_wineprefix_line(value, wrong));
+        std::string shown = c.shown.empty() ? value : c.shown;
+        EXPECT_EQ(r.out, say.banner + say.not_found +
+                             (value.empty() ? wineprefix_empty_line : make_wineprefix_line(shown, wrong)));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(read_loot_names(database(pfx)), broken);
@@ -276,15 +354,21 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
     }
 }
 
+// Where no prefix is known, the command holds a placeholder: with a
+// folder put in its place, one where no launcher keeps prefixes, it runs
+// the tool on that prefix.
 TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
 {
     const struct {
         int prefixes;
         std::string line;
     } cases[] = {
-        { 0, "Looked in 0 Wine prefixes; if the game is in another one, set WINEPREFIX to it.\n" },
-        { 1, "Looked in 1 Wine prefix; if the game is in another one, set WINEPREFIX to it.\n" },
-        { 3, "Looked in 3 Wine prefixes; if the game is in another one, set WINEPREFIX to it.\n" },
+        { 0, "Looked in 0 Wine prefixes; if the game is in another one, run this with its folder in "
+             "place of <prefix>:\n" },
+        { 1, "Looked in 1 Wine prefix; if the game is in another one, run this with its folder in "
+             "place of <prefix>:\n" },
+        { 3, "Looked in 3 Wine prefixes; if the game is in another one, run this with its folder in "
+             "place of <prefix>:\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.prefixes);
@@ -292,10 +376,20 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
         for (int i = 0; i < c.prefixes; i++)
             h.add_prefix(i == 0 ? "~/.wine" : steam + std::to_string(i) + "/pfx", other_reg(),
                          other_reg());
+        std::string elsewhere = add_game(h, "my prefixes/morvanthel", 1000);
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, say.banner + say.not_found + c.line);
+        EXPECT_EQ(r.out, say.banner + say.not_found + c.line + make_command_line(prefix_placeholder, tool));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
+
+        std::string command = line_after(r.out, c.line);
+        size_t at = command.find(prefix_placeholder);
+        ASSERT_NE(at, std::string::npos);
+        command.replace(at, strlen(prefix_placeholder), elsewhere);
+        tool_run pasted = run_pasted(command, "y\ny\n\n");
+        EXPECT_EQ(pasted.out, say.banner + asked_folder(elsewhere) + say.ask_backup + done);
+        EXPECT_EQ(pasted.status, 0);
+        EXPECT_EQ(read_loot_names(database(elsewhere)), fixed);
     }
 }
 
@@ -330,7 +424,7 @@ TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
     tool_run r = run_home("y\ny\n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) +
                          make_others_line(1) +
-                         make_other_holder_line(older) + asked_folder(pfx) + say.ask_backup + done);
+                         make_other_holder_line(older, tool) + asked_folder(pfx) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(pfx)), fixed);
     EXPECT_EQ(read_loot_names(database(older)), broken);

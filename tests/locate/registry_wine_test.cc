@@ -374,8 +374,13 @@ TEST(WineText, PrefixComesFromTheEnvironmentEachTime)
     EXPECT_EQ(B("b\0"), query(reg_local_machine, vxn, "v").bytes);
     unsetenv("WINEPREFIX");
     EXPECT_EQ(B("home\0"), query(reg_local_machine, vxn, "v").bytes) << "unset";
-    setenv("WINEPREFIX", "", 1);
-    EXPECT_EQ(B("home\0"), query(reg_local_machine, vxn, "v").bytes) << "empty";
+    // Set at all, WINEPREFIX is final, and Wine refuses one that is not an
+    // absolute path, however it is read from here.
+    for (const std::string &refused : { std::string(), std::filesystem::relative(a).string(),
+                                        "./" + std::filesystem::relative(a).string() }) {
+        setenv("WINEPREFIX", refused.c_str(), 1);
+        EXPECT_EQ(reg_not_found, query(reg_local_machine, vxn, "v").rc) << "'" << refused << "'";
+    }
     use_prefix(a + "/nowhere");
     EXPECT_EQ(reg_not_found, query(reg_local_machine, vxn, "v").rc);
 

@@ -51,29 +51,58 @@ std::string make_found_in_line(const std::string &prefix)
 std::string make_others_line(int others)
 {
     if (others == 1)
-        return "1 other Wine prefix holds Morvanthel too; to fix that one, set WINEPREFIX to it.\n";
+        return "1 other Wine prefix holds Morvanthel too; to fix that one, run:\n";
     return std::to_string(others) +
-           " other Wine prefixes hold Morvanthel too; to fix another, set WINEPREFIX to it.\n";
+           " other Wine prefixes hold Morvanthel too; to fix another, run its line:\n";
 }
 
-std::string make_other_holder_line(const std::string &prefix)
+const char prefix_placeholder[] = "<prefix>";
+
+namespace {
+
+// Returns `text` in single quotes for a POSIX shell, each ' in it as '\''.
+std::string quote_for_shell(const std::string &text)
 {
-    return "  " + real_path(prefix) + "\n";
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
-const char search_advice_line[] = "To fix the game in another Wine prefix, run this again with "
-                                  "WINEPREFIX set to that prefix's folder.\n";
+}  // namespace
 
-std::string make_looked_in_line(int prefixes)
+std::string make_command_line(const std::string &shown, const std::string &program)
+{
+    return "  WINEPREFIX=" + quote_for_shell(shown) + " " + quote_for_shell(program) + "\n";
+}
+
+std::string make_other_holder_line(const std::string &prefix, const std::string &program)
+{
+    return make_command_line(real_path(prefix), program);
+}
+
+std::string make_search_advice(const std::string &program)
+{
+    return "To fix the game in another Wine prefix, run this with its folder in place of "
+           "<prefix>:\n" +
+           make_command_line(prefix_placeholder, program);
+}
+
+std::string make_looked_in_lines(int prefixes, const std::string &program)
 {
     return "Looked in " + std::to_string(prefixes) +
            (prefixes == 1 ? " Wine prefix" : " Wine prefixes") +
-           "; if the game is in another one, set WINEPREFIX to it.\n";
+           "; if the game is in another one, run this with its folder in place of <prefix>:\n" +
+           make_command_line(prefix_placeholder, program);
 }
 
 const char wineprefix_missing[] = ", which does not exist.";
+const char wineprefix_relative[] = ", but it must be an absolute path (one starting with /).";
 const char wineprefix_tilde[] =
-    ", which does not exist; set it without quotes, so that the shell expands the ~.";
+    ", but it must be an absolute path (one starting with /); set it without quotes, so that the "
+    "shell expands the ~.";
+const char wineprefix_empty_line[] =
+    "WINEPREFIX is set but empty; it must be an absolute path (one starting with /).\n";
 const char wineprefix_no_registry[] =
     ", which holds no user.reg or system.reg, so it is not a Wine prefix.";
 const char wineprefix_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";

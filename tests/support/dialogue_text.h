@@ -46,22 +46,32 @@ extern const char database_unreachable_line[];
 // of the texts below.
 std::string make_wineprefix_line(const std::string &value, const std::string &wrong);
 extern const char wineprefix_missing[];       // no such folder
-extern const char wineprefix_tilde[];         // no such folder, and a ~ in it
+extern const char wineprefix_relative[];      // not an absolute path
+extern const char wineprefix_tilde[];         // not an absolute path, and a ~ at its start
 extern const char wineprefix_no_registry[];   // a folder without registry files
 extern const char wineprefix_without_game[];  // a prefix, but not the game's
 // A folder without registry files whose `inner` folder is a prefix.
 std::string wineprefix_did_you_mean(const std::string &inner);
+// The whole line for a WINEPREFIX that is set but empty.
+extern const char wineprefix_empty_line[];
 
 // The Linux build's lines of the search through the launchers' prefixes:
 // the line before the found line naming the chosen prefix, the count of
-// `others` that hold the game too, the line naming one of them, and the
-// advice after a refusal; and the line after the not-found message that
-// counts the prefixes it looked in.
+// `others` that hold the game too, the command for one of them, and the
+// advice after a refusal with its command; and the lines after the
+// not-found message that count the prefixes it looked in and give the
+// command. `program` is the real path of the program that printed them.
 std::string make_found_in_line(const std::string &prefix);
 std::string make_others_line(int others);
-std::string make_other_holder_line(const std::string &prefix);
-extern const char search_advice_line[];
-std::string make_looked_in_line(int prefixes);
+std::string make_other_holder_line(const std::string &prefix, const std::string &program);
+std::string make_search_advice(const std::string &program);
+std::string make_looked_in_lines(int prefixes, const std::string &program);
+
+// The Linux build's line with the command that runs `program` on the
+// prefix `shown` (as the line shows it: a real path, escaped, or the
+// placeholder), each quoted for a POSIX shell.
+std::string make_command_line(const std::string &shown, const std::string &program);
+extern const char prefix_placeholder[];
 
 // Returns the transcript up to the answer to the first question, with
 // `folder` found: the banner, the found line, `database_line` (empty from

@@ -7,6 +7,8 @@
 // gives the exe a console of its own, whose output code page (the locale's
 // OEM one) the exe must leave as it was. In a console window, under a
 // display of Xvfb's, the window must show every folder name as stored.
+// In he_IL (1255) and ar_EG (1256), outside text must show the
+// bidirectional marks that those code pages hold escaped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/dialogue_text.h"
@@ -49,6 +52,9 @@ const locale_case locales[] = {
     { "ru_RU.UTF-8", "ru_RU", "a\xc6\r\n", "866" },  // 1251 best-fits the a-umlaut
     { "ja_JP.UTF-8", "ja_JP", "a\x84G\r\n", "932" },  // and so does 932
 };
+// Locales whose ANSI code pages hold bidirectional marks as single bytes:
+// 1255 (Hebrew) and 1256 (Arabic), each LRM and RLM as 0xfd and 0xfe.
+const char *const bidi_locales[][2] = { { "he_IL.UTF-8", "he_IL" }, { "ar_EG.UTF-8", "ar_EG" } };
 
 // A game folder as the registry holds it (UTF-8 here, UTF-16 in the
 // registry) and where it is below drive C:. Where a lossy conversion to a
@@ -142,9 +148,14 @@ struct environment : testing::Environment {
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        for (const locale_case &l : locales) {
+        std::vector<std::pair<std::string, std::string>> made_locales;
+        for (const locale_case &l : locales)
+            made_locales.push_back({ l.name, l.source });
+        for (const auto &l : bidi_locales)
+            made_locales.push_back({ l[0], l[1] });
+        for (const auto &l : made_locales) {
             run_result made = run(prefixes[0], "C.UTF-8",
-                                  { "localedef", "-i", l.source, "-f", "UTF-8", locale_dir + "/" + l.name });
+                                  { "localedef", "-i", l.second, "-f", "UTF-8", locale_dir + "/" + l.first });
             ASSERT_EQ(made.status, 0) << made.out << made.err;
         }
         xvfb = start_xvfb(root + "/xvfb.log", &window_prefix.display);
@@ -244,6 +255,33 @@ TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
                     EXPECT_EQ(read_loot_names(twin), broken);
                 }
             }
+}
+
+// Outside text is escaped by what the exe's code page makes of it: the
+// bidirectional controls as the other controls, in UTF-8 under the
+// manifest, and in the legacy code pages that hold marks as single bytes;
+// other letters, double-byte ones included, as they are. Into a pipe, so
+// that the bytes are read as written.
+TEST(WindowsCodePage, BidiControlsAreEscapedInTheExesCodePage)
+{
+    const struct {
+        const char *program, *locale;
+        std::string text, shown;
+    } cases[] = {
+        { CONSOLE_PIECES_EXE, "de_DE.UTF-8", "C:\\Games\\\u202elehtnavroM\u200f\u2066\u061c\u00e4",
+          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM\\xe2\\x80\\x8f\\xe2\\x81\\xa6\\xd8\\x9c\xc3\xa4" },
+        { CONSOLE_PIECES_EXE, "he_IL.UTF-8", "\u05de\u202a\u202d\u2069\u200e",
+          "\xd7\x9e\\xe2\\x80\\xaa\\xe2\\x80\\xad\\xe2\\x81\\xa9\\xe2\\x80\\x8e" },
+        { CONSOLE_PIECES_ACP_EXE, "he_IL.UTF-8", "\u05de\u200e\u200f\u05d0", "\xee\\xfd\\xfe\xe0" },
+        { CONSOLE_PIECES_ACP_EXE, "ar_EG.UTF-8", "\u0645\u200e\u200f", "\xe3\\xfd\\xfe" },
+        { CONSOLE_PIECES_ACP_EXE, "ja_JP.UTF-8", "\u30b2\u30fc\x01", "\x83Q\x81[\\x01" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.locale);
+        run_result r = run(prefixes[0], c.locale, { "wine", c.program, "--escaped", c.text });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.shown + "\r\n");
+    }
 }
 
 // One step of a session on a terminal: once `after` shows, past the

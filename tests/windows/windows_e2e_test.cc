@@ -236,6 +236,10 @@ TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
         { "non-ASCII folder",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Spiele\\Morv\xc3\xa4nthel" } },
           "C:\\Spiele\\Morv\xc3\xa4nthel\\", drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
+        // A terminal that does bidi would show the line reversed from there.
+        { "a right-to-left override in the folder, escaped",
+          { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\\u202elehtnavroM" } },
+          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM\\", drive_c() + "/Games/\u202elehtnavroM" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,6 +26,8 @@ namespace {
 const std::string not_found = make_dialogue_text("\n").not_found;
 const std::string game = "C:\\Games\\Morvanthel";
 const std::string steam = "~/.local/share/Steam/steamapps/compatdata/";
+// This test program, which the locator's commands name as the program to run.
+const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
 struct located {
     std::string folder;  // "<none>" when not found
@@ -340,7 +342,7 @@ TEST(PrefixSearch, HomeWineWithoutTheGameIsCountedOnce)
     h.link("~/.cxoffice/same", "../.wine");
     h.add_prefix(steam + "1/pfx", other_reg());
     located r = locate();
-    EXPECT_EQ(r.out, not_found + make_looked_in_line(2));
+    EXPECT_EQ(r.out, not_found + make_looked_in_lines(2, self));
     EXPECT_EQ(r.err, "");
 
     add_game(h, steam + "2/pfx", "C:\\Steam", 1000000000);
@@ -406,7 +408,7 @@ TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
         h.folder(steam + "99");  // no prefix: no registry file
         located r = locate();
         EXPECT_EQ(r.folder, "<none>");
-        EXPECT_EQ(r.out, not_found + make_looked_in_line(c.prefixes));
+        EXPECT_EQ(r.out, not_found + make_looked_in_lines(c.prefixes, self));
         EXPECT_EQ(r.prefix, h.home + "/.wine");
     }
 }
