@@ -340,12 +340,23 @@ TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
     }
 }
 
-// Closing the window at a question or at the wait ends the program as a
-// closed terminal does, with nothing changed at the question.
-TEST(TerminalWindow, ClosingTheWindowEndsTheRun)
+// Closing the window, or Ctrl-C, at a question or at the wait ends the
+// program as it does on a terminal, with nothing changed at the question.
+TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
 {
-    for (bool at_the_wait : { false, true }) {
-        SCOPED_TRACE(at_the_wait ? "at the wait" : "at the first question");
+    const struct {
+        const char *what;
+        bool at_the_wait;
+        bool ctrl_c;  // else the window is closed
+        int status;
+    } cases[] = {
+        { "window closed at the first question", false, false, 128 + SIGHUP },
+        { "window closed at the wait", true, false, 128 + SIGHUP },
+        { "Ctrl-C at the first question", false, true, 128 + SIGINT },
+        { "Ctrl-C at the wait", true, true, 128 + SIGINT },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         wine_game game;
         install(game, true);
         desktop d;
@@ -355,16 +366,22 @@ TEST(TerminalWindow, ClosingTheWindowEndsTheRun)
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0);
         ASSERT_TRUE(read_until(window, "(y/n) "));
-        if (at_the_wait) {
+        if (c.at_the_wait) {
             type(window, "y\n");
             ASSERT_TRUE(read_until(window, "anyway? (y/n) "));
             type(window, "y\n");
             ASSERT_TRUE(read_until(window, pause_prompt));
+            EXPECT_TRUE(d.key_mode());
         }
-        close(window.fd);
-        EXPECT_EQ(wait_for(pid, deadline_seconds), 128 + SIGHUP);
+        if (c.ctrl_c)
+            type(window, "\x03");
+        else
+            close(window.fd);
+        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        if (c.ctrl_c)
+            close(window.fd);
         EXPECT_EQ(read_loot_names(game.db),
-                  strings{ at_the_wait ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
+                  strings{ c.at_the_wait ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
     }
 }
 
