@@ -31,43 +31,49 @@ const char no_terminal_message[] =
     "open a terminal in its folder and run ./morvanthel-hotfix there.";
 const char no_memory[] = "Error: cannot allocate memory for the terminal window.";
 
+// How a terminal program takes the command: as separate words, as one
+// word that it splits as a shell does, or as words that it joins and splits
+// again at blanks, which no quoting survives.
+enum command_form { command_words, command_shell_word, command_blank_split };
+
 // How one terminal program runs one command in a new window: its own
 // options, the title as a word of its own after title_flag (when not null)
 // and joined to title_prefix (when not null), then run_option (when not
-// null) and the command. Most take the command as separate words; those
-// with command_as_shell_word split one word as a shell does.
+// null) and the command.
 struct terminal_program {
     const char *name;
     const char *options[2];
     const char *title_flag;
     const char *title_prefix;
     const char *run_option;
-    bool command_as_shell_word;
+    command_form form;
 };
 
 // The forms as each program's manual gives them. Konsole's --separate keeps
 // the window out of an existing Konsole process, which would not pass the
 // environment on; ptyxis, kgx, wezterm and xdg-terminal-exec get no title,
-// as their forms with one differ between versions.
+// as their forms with one differ between versions. QTerminal joins what
+// follows -e and splits it at blanks again, so a path with blanks passes it
+// over; LXTerminal and Tilix split their -e word as a shell does.
 const terminal_program terminal_programs[] = {
-    { "konsole", { "--separate" }, "-p", "tabtitle=", "-e", false },
-    { "gnome-terminal", {}, nullptr, "--title=", "--", false },
-    { "ptyxis", {}, nullptr, nullptr, "--", false },
-    { "kgx", {}, nullptr, nullptr, "--", false },
-    { "xfce4-terminal", {}, nullptr, "--title=", "-x", false },
-    { "mate-terminal", {}, nullptr, "--title=", "-x", false },
-    { "qterminal", {}, nullptr, nullptr, "-e", false },
-    { "lxterminal", {}, nullptr, "--title=", "-e", true },
-    { "xdg-terminal-exec", {}, nullptr, nullptr, nullptr, false },
+    { "konsole", { "--separate" }, "-p", "tabtitle=", "-e", command_words },
+    { "gnome-terminal", {}, nullptr, "--title=", "--", command_words },
+    { "ptyxis", {}, nullptr, nullptr, "--", command_words },
+    { "kgx", {}, nullptr, nullptr, "--", command_words },
+    { "xfce4-terminal", {}, nullptr, "--title=", "-x", command_words },
+    { "mate-terminal", {}, nullptr, "--title=", "-x", command_words },
+    { "qterminal", {}, nullptr, nullptr, "-e", command_blank_split },
+    { "lxterminal", {}, nullptr, "--title=", "-e", command_shell_word },
+    { "xdg-terminal-exec", {}, nullptr, nullptr, nullptr, command_words },
     // Debian's policy asks -T and -e of every x-terminal-emulator.
-    { "x-terminal-emulator", {}, "-T", "", "-e", false },
-    { "alacritty", {}, "--title", "", "-e", false },
-    { "kitty", {}, "--title", "", nullptr, false },
-    { "foot", {}, nullptr, "--title=", nullptr, false },
-    { "wezterm", { "start" }, nullptr, nullptr, "--", false },
-    { "tilix", {}, nullptr, "--title=", "-e", true },
-    { "terminator", {}, nullptr, "--title=", "-x", false },
-    { "xterm", {}, "-T", "", "-e", false },
+    { "x-terminal-emulator", {}, "-T", "", "-e", command_words },
+    { "alacritty", {}, "--title", "", "-e", command_words },
+    { "kitty", {}, "--title", "", nullptr, command_words },
+    { "foot", {}, nullptr, "--title=", nullptr, command_words },
+    { "wezterm", { "start" }, nullptr, nullptr, "--", command_words },
+    { "tilix", {}, nullptr, "--title=", "-e", command_shell_word },
+    { "terminator", {}, nullptr, "--title=", "-x", command_words },
+    { "xterm", {}, "-T", "", "-e", command_words },
 };
 const size_t terminal_program_count = sizeof terminal_programs / sizeof *terminal_programs;
 
@@ -248,9 +254,11 @@ char *find_in_path(const char *name)
 }
 
 // Runs `program` (found in PATH) with the tool's own file `own` in a new
-// window; returns only when it could not be started.
+// window; returns only when it could not be started, or would split `own`.
 void exec_terminal(const terminal_program &program, const char *own)
 {
+    if (program.form == command_blank_split && strpbrk(own, " \t\n"))
+        return;
     char *path = find_in_path(program.name);
     if (!path)
         return;
@@ -268,7 +276,7 @@ void exec_terminal(const terminal_program &program, const char *own)
     if (program.run_option)
         argv[n++] = program.run_option;
     char *word = nullptr;
-    if (program.command_as_shell_word && quote_shell_word(own, &word) != shell_word_ok)
+    if (program.form == command_shell_word && quote_shell_word(own, &word) != shell_word_ok)
         fail_out_of_memory(no_memory);
     argv[n++] = word ? word : own;
     argv[n] = nullptr;

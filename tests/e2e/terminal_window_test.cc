@@ -180,10 +180,11 @@ struct desktop {
     // Starts the program over `game` as a file manager does: in a session
     // of its own, with `input` as its standard input and `env` added to
     // the environment of a graphical session.
-    pid_t start(const wine_game &game, const strings &env = {}, int input_fd = -1)
+    pid_t start(const wine_game &game, const strings &env = {}, int input_fd = -1,
+                const std::string &program = HOTFIX_BINARY)
     {
         program_start start;
-        start.argv = { HOTFIX_BINARY };
+        start.argv = { program };
         start.env = { "PATH=" + bin, "DISPLAY=:hotfix-test", "WAYLAND_DISPLAY",
                       "XDG_CURRENT_DESKTOP", "MORVANTHEL_HOTFIX_WINDOW",
                       "STAND_IN_LOG=" + log, "STAND_IN_SOCKET=" + socket_path,
@@ -303,6 +304,46 @@ TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
         EXPECT_EQ(d.starts(), std::vector<strings>{ c.argv });
         EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
         EXPECT_EQ(read_file(d.output), "");
+    }
+}
+
+// The program in a folder whose name has blanks and quotes: each terminal
+// gets its path whole, in the form it takes; QTerminal, which would split
+// it at the blanks, is passed over.
+TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
+{
+    temp_dir place;
+    std::string folder = place.path + "/Morvanthel hotfix 'x' \"y\"";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string own = folder + "/morvanthel-hotfix";
+    ASSERT_TRUE(write_file(own, read_file(HOTFIX_BINARY)));
+    ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+    std::string quoted = "'" + place.path + "/Morvanthel hotfix '\\''x'\\'' \"y\"/morvanthel-hotfix'";
+    const struct {
+        const char *desktop;
+        strings installed;
+        strings argv;
+    } cases[] = {
+        { "LXQt", { "qterminal", "xterm" }, { "xterm", "-T", title, "-e", own } },
+        { "LXDE", { "lxterminal" }, { "lxterminal", "--title=" + title, "-e", quoted } },
+        { "KDE", { "konsole" }, { "konsole", "--separate", "-p", "tabtitle=" + title, "-e", own } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        wine_game game;
+        install(game, true);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        pid_t pid = d.start(game, { std::string("XDG_CURRENT_DESKTOP=") + c.desktop }, -1, own);
+        session window;
+        window.fd = d.accept_window();
+        ASSERT_GE(window.fd, 0) << read_file(d.output);
+        answer(window, paths[0], true, [&] { return d.key_mode(); });
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        close(window.fd);
+        EXPECT_EQ(d.starts(), std::vector<strings>{ c.argv });
+        EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
     }
 }
 
