@@ -2,7 +2,8 @@
 # Tests the Linux download: builds it and its archive, checks that the
 # program is a static, stripped x86_64 file for kernels from 3.2 on that
 # calls nothing of the name service, runs the program from the archive in an
-# empty root that holds only it and a Wine prefix, and checks the archive.
+# empty root that holds only it and a Wine prefix, and as a double click in
+# a file manager starts it, and checks the archive.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -158,6 +159,45 @@ env -i HOME=/home/player $enter "$chroot" "$work/bare" /morvanthel-hotfix </dev/
 cat "$work/bare.out"
 grep -qxF "  WINEPREFIX='<prefix>' './morvanthel-hotfix'" "$work/bare.out" &&
     pass "the command names ./morvanthel-hotfix" || fail "no command naming ./morvanthel-hotfix"
+
+# As a double click in a file manager starts it: no controlling terminal
+# (setsid), nothing on standard input, a graphical session. The program
+# must start the terminal program on PATH, here a stand-in that logs its
+# arguments and runs the command; the run there has no terminal of its
+# own, so it reads the stand-in's answers as piped ones.
+echo "== a double click: the program from the archive opens a terminal window"
+# Absolute: the program passes over relative folders of PATH.
+desk=$PWD/$work/desktop
+make_demo_prefix "$desk/prefix"
+mkdir -p "$desk/bin"
+cat >"$desk/bin/xterm" <<'EOF'
+#!/bin/sh
+printf '%s\n' "$@" >"$STAND_IN_LOG"
+for last; do :; done
+printf 'y\ny\nk' | "$last"
+EOF
+chmod +x "$desk/bin/xterm"
+own=$(cd "$work/$name" && pwd)/morvanthel-hotfix
+setsid=$(command -v setsid)
+status=0
+env -i PATH="$desk/bin" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" STAND_IN_LOG="$desk/args" \
+    "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
+cat "$desk/out"
+[ "$status" -eq 0 ] && pass "exit status 0 in the window" || fail "window run: exit status $status"
+[ "$(cat "$desk/args" 2>/dev/null)" = "$(printf '%s\n' -T 'Morvanthel 1.11 loot hotfix' -e "$own")" ] &&
+    pass "xterm started with the title and the program's own path" ||
+    fail "xterm started with: $(cat "$desk/args" 2>/dev/null)"
+grep -q 'All done\.$' "$desk/out" && pass "All done. in the window" || fail "no 'All done.' in the window"
+rows=$(sqlite3 "$desk/prefix/drive_c/Games/Morvanthel/export/db/static.db4" \
+    'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
+[ "$rows" = 'loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small ' ] &&
+    pass "rows renamed from the window" || fail "rows after the window: $rows"
+status=0
+env -i PATH="$desk/none" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" \
+    "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
+[ "$status" -eq 255 ] && grep -q 'run ./morvanthel-hotfix there\.$' "$desk/out" &&
+    pass "no terminal program: the player is told, status 255" ||
+    fail "no terminal program: status $status, $(cat "$desk/out")"
 
 echo "== the archive"
 listing=$(tar -tzf "$archive" | tr '\n' ' ')

@@ -21,10 +21,14 @@ reliability="valgrind clang libclang-rt-14-dev libsqlite3-dev sqlite3"
 # scripts/test-windows.sh: the MinGW-w64 cross-build, its zip, the locales
 # its code page tests make, and the display its console window runs on.
 windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip locales xvfb"
+# The terminal window of a double-clicked program, in a real xterm and a
+# real Konsole (the Steam Deck's) under Xvfb, typed into with xdotool;
+# without them CTest skips those tests.
+desktop="xvfb xdotool xterm konsole"
 
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.
-    need_packages $core $wine $system_sqlite $reliability $windows
+    need_packages $core $wine $system_sqlite $reliability $windows $desktop
 fi
 need_packages $core
 need_npm

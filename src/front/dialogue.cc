@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "front/host_notes.h"
+#include "front/terminal_window.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
 #include "update/loot_fix.h"
@@ -53,6 +54,9 @@ bool ask_yes_no(FILE *in)
 
 int run_hotfix(void)
 {
+    // Started with no terminal, the dialogue moves to a window of its own.
+    if (open_terminal_window() == terminal_window_missing)
+        return -1;
     print_line(banner);
 
     char *folder = locate_install_folder();

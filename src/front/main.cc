@@ -1,7 +1,9 @@
 // Entry point of the hotfix. The command line is not read. The Windows
 // build reads no environment either; the Linux build reads HOME, WINEPREFIX
 // and the XDG base folders (XDG_DATA_HOME, XDG_CONFIG_HOME) to find the
-// Wine prefix.
+// Wine prefix, and, started with no terminal, DISPLAY, WAYLAND_DISPLAY,
+// XDG_CURRENT_DESKTOP, PATH and its own MORVANTHEL_HOTFIX_WINDOW to open
+// a terminal window.
 #include "front/dialogue.h"
 
 int main()

@@ -1,6 +1,7 @@
 // The final wait on POSIX hosts, where there is no PAUSE command: the same
 // prompt, then one key press without Enter on a terminal, or one byte of
-// piped input. A terminal outlives the tool, so early exits do not wait.
+// piped input. A terminal the player opened outlives the tool, so early
+// exits wait only in the window that the tool opened for itself.
 #include "front/wait_key.h"
 
 #include <errno.h>
@@ -10,33 +11,50 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "front/terminal_window.h"
 
 namespace {
 
 const char pause_prompt[] = "Press any key to continue . . . ";
 
-// The signals caught during the wait, so that the terminal is not left
-// without echo: Ctrl-Z's stops the process, the others end it.
-const int terminal_signals[] = { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP };
-const size_t terminal_signal_count = sizeof terminal_signals / sizeof *terminal_signals;
+// The signals whose default action ends the process, besides the
+// real-time ones (SIGRTMIN to SIGRTMAX, known only at run time). The wait
+// catches them all, and Ctrl-Z's SIGTSTP, which stops it, so that none
+// leaves the terminal without echo.
+const int ending_signals[] = { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+                               SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                               SIGSTKFLT, SIGIO, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,
+                               SIGSYS };
+
+// Returns whether the wait catches `sig`.
+bool is_terminal_signal(int sig)
+{
+    if (sig == SIGTSTP || (sig >= SIGRTMIN && sig <= SIGRTMAX))
+        return true;
+    for (int ending : ending_signals)
+        if (sig == ending)
+            return true;
+    return false;
+}
 
 struct termios saved_terminal, key_terminal;
 
 void restore_and_reraise(int sig);
 void restore_and_stop(int sig);
 
-// Returns the set of terminal_signals.
+// Returns the set of the signals that the wait catches.
 sigset_t terminal_signal_set(void)
 {
     sigset_t set;
     sigemptyset(&set);
-    for (size_t i = 0; i < terminal_signal_count; i++)
-        sigaddset(&set, terminal_signals[i]);
+    for (int sig = 1; sig < NSIG; sig++)
+        if (is_terminal_signal(sig))
+            sigaddset(&set, sig);
     return set;
 }
 
-// Returns the action that catches `sig` with every signal of
-// terminal_signals held back, so that no two handlers interleave their
+// Returns the action that catches `sig` with every signal that the wait
+// catches held back, so that no two handlers interleave their
 // changes of the terminal.
 struct sigaction catching(int sig)
 {
@@ -98,13 +116,14 @@ void wait_for_key(void)
 
     // A signal ignored from the start stays ignored, as whoever started the
     // tool asked: SIGHUP under nohup, SIGINT in a script's background job.
-    struct sigaction previous[terminal_signal_count];
-    for (size_t i = 0; i < terminal_signal_count; i++) {
-        sigaction(terminal_signals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler == SIG_IGN)
+    struct sigaction previous[NSIG];
+    bool caught[NSIG] = {};
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (!is_terminal_signal(sig) || sigaction(sig, nullptr, &previous[sig]) != 0 ||
+            previous[sig].sa_handler == SIG_IGN)
             continue;
-        struct sigaction action = catching(terminal_signals[i]);
-        sigaction(terminal_signals[i], &action, nullptr);
+        struct sigaction action = catching(sig);
+        caught[sig] = sigaction(sig, &action, nullptr) == 0;
     }
 
     tcsetattr(STDIN_FILENO, TCSANOW, &key_terminal);
@@ -123,12 +142,15 @@ void wait_for_key(void)
     // the shell that reads the terminal next.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    for (size_t i = 0; i < terminal_signal_count; i++)
-        sigaction(terminal_signals[i], &previous[i], nullptr);
+    for (int sig = 1; sig < NSIG; sig++)
+        if (caught[sig])
+            sigaction(sig, &previous[sig], nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     print_line("");
 }
 
 void wait_before_early_exit(void)
 {
+    if (in_own_terminal_window())
+        wait_for_key();
 }

@@ -152,6 +152,25 @@ TEST(WaitForKeyOnATerminal, InterruptRestoresTheTerminal)
     close(run.master);
 }
 
+// Every signal whose default action ends the process ends the wait as it
+// would have without it, with the terminal restored.
+TEST(WaitForKeyOnATerminal, EndingSignalsRestoreTheTerminal)
+{
+    const int signals[] = { SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSYS,
+                            SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX };
+    for (int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        wine_game game;
+        tty_run run = start_at_the_wait(game);
+        ASSERT_EQ(kill(run.pid, sig), 0);
+        int status = wait_exit(run.pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(line_mode(run.master));
+        close(run.master);
+    }
+}
+
 // A signal ignored by whoever started the program stays ignored: the wait
 // goes on to its key. Under nohup a closed terminal ends it as the end of
 // the input does.
@@ -165,6 +184,8 @@ TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
         { SIGQUIT, "\x1c" },
         { SIGTERM, nullptr },
         { SIGHUP, nullptr },  // nohup; the terminal is then closed
+        { SIGUSR1, nullptr },
+        { SIGPIPE, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(strsignal(c.sig));

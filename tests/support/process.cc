@@ -50,7 +50,10 @@ pid_t start_program(const program_start &start)
     pid_t pid = fork();
     if (pid != 0)
         return pid;
-    setpgid(0, 0);
+    if (start.new_session)
+        setsid();
+    else
+        setpgid(0, 0);
     if (!start.input_file.empty() && !put_on(open(start.input_file.c_str(), O_RDONLY), 0))
         _exit(126);
     if (start.input_file.empty() && start.input_fd >= 0 && !put_on(start.input_fd, 0))

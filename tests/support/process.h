@@ -18,6 +18,7 @@ struct program_start {
     std::string error_file;         // standard error, appended to (may be output_file)
     bool unprivileged = false;      // run as uid/gid 65534 when root
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, when not -1
+    bool new_session = false;       // lead a session of its own, with no controlling terminal
 };
 
 // What one run of a program gave.
@@ -27,8 +28,8 @@ struct run_result {
 };
 
 // Starts `start`; returns the child's pid, or -1 when fork failed. The
-// child leads its own process group, so that a wrapper and what it starts
-// can be killed together. With a file size limit, writes beyond it fail as
+// child leads its own process group (or session), so that a wrapper and
+// what it starts can be killed together. With a file size limit, writes beyond it fail as
 // on a full disk (SIGXFSZ is ignored). A child that cannot set itself up
 // ends with 126 (files), 125 (user), 124 (limit) or 127 (exec).
 pid_t start_program(const program_start &start);

@@ -28,6 +28,7 @@
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -106,31 +107,6 @@ run_result run(const prefix_case &prefix, const char *locale, const strings &arg
     start.argv = argv;
     start.env = wine_env(prefix, locale);
     return run_program(start, input, 120);
-}
-
-// Starts Xvfb with its log in `log`; returns its pid, and its display in
-// *display, or -1 when it did not start within 20 seconds.
-pid_t start_xvfb(const std::string &log, std::string *display)
-{
-    std::string number_file = log + ".display";
-    program_start start;
-    start.argv = { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" };
-    start.output_file = number_file;
-    start.error_file = log;
-    pid_t pid = start_program(start);
-    for (int tick = 0; pid > 0 && tick < 200; tick++) {
-        std::string number = read_file(number_file);
-        if (!number.empty() && number.back() == '\n') {
-            *display = ":" + number.substr(0, number.size() - 1);
-            return pid;
-        }
-        usleep(100000);
-    }
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        wait_program(pid);
-    }
-    return -1;
 }
 
 // The prefixes are made by Wine once, their servers kept running, and the

@@ -1,0 +1,140 @@
+// A stand-in for a terminal program, or for a notifier, put on PATH under
+// their names by the terminal window tests. It appends its arguments to
+// the file STAND_IN_LOG, one a line, and an empty line after them. Then,
+// by STAND_IN_MODE:
+//   (unset)  runs its last argument, the command, on a pty of its own and
+//            relays that pty to the Unix socket STAND_IN_SOCKET, as a
+//            window shows it; when the socket closes, the window is
+//            closed: the command's process group gets SIGHUP. It logs the
+//            pty's name as "pty NAME", for the test to see its mode. A last
+//            argument in single quotes is a shell word, run by /bin/sh.
+//            Ends with the command's status and logs "status N".
+//   no-tty   runs the command with no terminal, as this process has none.
+//   exit     ends at once (a notifier).
+//   hang     sleeps for a minute (a dialog nobody closes).
+#include <errno.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+void log_text(const std::string &text)
+{
+    const char *log = getenv("STAND_IN_LOG");
+    if (!log)
+        return;
+    FILE *f = fopen(log, "a");
+    if (!f)
+        return;
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+
+[[noreturn]] void exec_command(const char *command)
+{
+    if (command[0] == '\'') {
+        std::string line = std::string("exec ") + command;
+        execl("/bin/sh", "sh", "-c", line.c_str(), (char *)nullptr);
+    } else {
+        execl(command, command, (char *)nullptr);
+    }
+    _exit(127);
+}
+
+int connect_window(void)
+{
+    const char *path = getenv("STAND_IN_SOCKET");
+    if (!path)
+        return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    if (fd < 0 || connect(fd, (struct sockaddr *)&address, sizeof address) != 0)
+        return -1;
+    return fd;
+}
+
+// Relays between the pty and the window until the command has closed the
+// pty, or the window went away; returns false in the second case.
+bool relay(int master, int window)
+{
+    char buf[4096];
+    for (;;) {
+        struct pollfd p[2] = { { master, POLLIN, 0 }, { window, POLLIN, 0 } };
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;
+        }
+        if (p[0].revents) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                return true;
+            if (write(window, buf, (size_t)n) != n)
+                return false;
+        }
+        if (p[1].revents) {
+            ssize_t n = read(window, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            if (write(master, buf, (size_t)n) != n)
+                return true;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string record;
+    for (int i = 0; i < argc; i++)
+        record += std::string(argv[i]) + "\n";
+    log_text(record + "\n");
+
+    const char *mode = getenv("STAND_IN_MODE");
+    std::string m = mode ? mode : "";
+    if (m == "exit")
+        return 0;
+    if (m == "hang") {
+        sleep(60);
+        return 0;
+    }
+    if (argc < 2)
+        return 2;
+    const char *command = argv[argc - 1];
+    if (m == "no-tty")
+        exec_command(command);
+
+    int window = connect_window();
+    if (window < 0)
+        return 3;
+    int master;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return 4;
+    if (pid == 0) {
+        close(window);
+        exec_command(command);
+    }
+    log_text(std::string("pty ") + ptsname(master) + "\n");
+    if (!relay(master, window))
+        kill(-pid, SIGHUP);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    log_text("status " + std::to_string(code) + "\n");
+    close(window);
+    return code;
+}

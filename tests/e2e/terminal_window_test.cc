@@ -1,0 +1,585 @@
+// The built program started as a file manager starts it: no controlling
+// terminal, nothing on standard input, a graphical session. It must hand
+// its dialogue over to a terminal program found on PATH: here stand-ins
+// (e2e/terminal_stand_in.cc) that log their arguments and run the command
+// on a pty, which the test answers on. And the guards: answers on standard
+// input, a terminal of its own, a terminal program that gives no terminal,
+// and no terminal program at all.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/loot_db.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/trial_env.h"
+#include "support/wine_game.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+const int deadline_seconds = 10;
+const std::string title = "Morvanthel 1.11 loot hotfix";
+const std::string pause_prompt = "Press any key to continue . . . ";
+const std::string no_terminal =
+    "No terminal program was found to show the Morvanthel 1.11 loot hotfix in: "
+    "open a terminal in its folder and run ./morvanthel-hotfix there.";
+
+// A pty's other end, or the window a stand-in relays, and what came from it.
+struct session {
+    int fd = -1;
+    pid_t pid = -1;
+    std::string out;
+};
+
+// Reads until `text` has appeared at or after `from`, or the deadline
+// passes, or the other end closed.
+bool read_until(session &s, const std::string &text, size_t from = 0)
+{
+    double end = now_seconds() + deadline_seconds;
+    while (s.out.find(text, from) == std::string::npos) {
+        struct pollfd p = { s.fd, POLLIN, 0 };
+        if (now_seconds() > end || poll(&p, 1, 100) < 0)
+            return false;
+        if (p.revents == 0)
+            continue;
+        char buf[256];
+        ssize_t n = read(s.fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        s.out.append(buf, (size_t)n);
+    }
+    return true;
+}
+
+// Reads what is left until the other end closes.
+void read_to_end(session &s)
+{
+    read_until(s, std::string("\x01never"));
+}
+
+void type(session &s, const std::string &keys)
+{
+    EXPECT_EQ(write(s.fd, keys.data(), keys.size()), (ssize_t)keys.size());
+}
+
+// One way through the dialogue: what the game's prefix holds, what is
+// typed at each question, and how it ends.
+struct path_case {
+    const char *what;
+    bool installed;    // the registry names the game
+    strings answers;   // one per question asked
+    bool early;        // ends before the update: waits only in its own window
+    int status;
+    bool fixes;
+};
+const path_case paths[] = {
+    { "success", true, { "y\n", "y\n" }, false, 0, true },
+    { "not found", false, {}, true, 255, false },
+    { "folder refused", true, { "n\n" }, true, 255, false },
+    { "backup refused", true, { "y\n", "n\n" }, true, 255, false },
+};
+
+void install(wine_game &game, bool installed)
+{
+    create_loot_db(game.db, { "loot_raeuber_grosz" });
+    if (installed)
+        write_file(game.prefix.path + "/user.reg",
+                   "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
+                   "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
+}
+
+// Returns whether the terminal `fd` leads to is out of line mode, as the
+// wait for a key sets it, within the deadline.
+bool wait_for_key_mode(int fd)
+{
+    for (double end = now_seconds() + deadline_seconds; now_seconds() < end; usleep(20000)) {
+        struct termios t;
+        if (tcgetattr(fd, &t) == 0 && !(t.c_lflag & (ECHO | ICANON)))
+            return true;
+    }
+    return false;
+}
+
+// Answers the questions of `c` as they come; then, when `waits`, the key
+// once `key_mode` says the wait has taken the terminal; then reads to the
+// end.
+void answer(session &s, const path_case &c, bool waits, const std::function<bool()> &key_mode)
+{
+    size_t from = 0;
+    for (const std::string &typed : c.answers) {
+        ASSERT_TRUE(read_until(s, "(y/n) ", from)) << s.out;
+        from = s.out.find("(y/n) ", from) + 6;
+        type(s, typed);
+    }
+    if (waits) {
+        ASSERT_TRUE(read_until(s, pause_prompt, from)) << s.out;
+        EXPECT_TRUE(key_mode());
+        type(s, "k");
+    }
+    read_to_end(s);
+}
+
+// Runs `c` on a pty of the test's own, as a player's terminal runs it
+// today; returns the transcript.
+std::string transcript_on_a_pty(const wine_game &game, const path_case &c)
+{
+    session s;
+    s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
+    if (s.pid == 0)
+        exec_program({ HOTFIX_BINARY }, { "WINEPREFIX=" + game.prefix.path });
+    answer(s, c, !c.early, [&] { return wait_for_key_mode(s.fd); });
+    close(s.fd);
+    waitpid(s.pid, nullptr, 0);
+    return s.out;
+}
+
+// The folder of stand-ins, the log they write and the socket the window
+// is relayed to.
+struct desktop {
+    temp_dir dir;
+    std::string bin = dir.path + "/bin";
+    std::string log = dir.path + "/log";
+    std::string socket_path = dir.path + "/window";
+    std::string output = dir.path + "/out";
+    int listener = -1;
+
+    desktop()
+    {
+        mkdir(bin.c_str(), 0755);
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+        EXPECT_EQ(bind(listener, (struct sockaddr *)&address, sizeof address), 0);
+        EXPECT_EQ(listen(listener, 4), 0);
+        write_file(log, "");
+        write_file(output, "");
+    }
+    ~desktop() { close(listener); }
+
+    // Puts the stand-in on PATH as `name`.
+    void add(const std::string &name)
+    {
+        EXPECT_EQ(symlink(STAND_IN_BINARY, (bin + "/" + name).c_str()), 0) << name;
+    }
+
+    // Starts the program over `game` as a file manager does: in a session
+    // of its own, with `input` as its standard input and `env` added to
+    // the environment of a graphical session.
+    pid_t start(const wine_game &game, const strings &env = {}, int input_fd = -1,
+                const std::string &program = HOTFIX_BINARY)
+    {
+        program_start start;
+        start.argv = { program };
+        start.env = { "PATH=" + bin, "DISPLAY=:hotfix-test", "WAYLAND_DISPLAY",
+                      "XDG_CURRENT_DESKTOP", "MORVANTHEL_HOTFIX_WINDOW",
+                      "STAND_IN_LOG=" + log, "STAND_IN_SOCKET=" + socket_path,
+                      "STAND_IN_MODE", "WINEPREFIX=" + game.prefix.path };
+        start.env.insert(start.env.end(), env.begin(), env.end());
+        if (input_fd >= 0)
+            start.input_fd = input_fd;
+        else
+            start.input_file = "/dev/null";
+        start.output_file = output;
+        start.error_file = output;
+        start.new_session = true;
+        return start_program(start);
+    }
+
+    // Returns whether the pty of the stand-in's window is in the wait's
+    // key mode within the deadline.
+    bool key_mode() const
+    {
+        std::string text = read_file(log);
+        size_t at = text.rfind("\npty ");
+        if (at == std::string::npos)
+            return false;
+        std::string name = text.substr(at + 5, text.find('\n', at + 1) - at - 5);
+        int fd = open(name.c_str(), O_RDWR | O_NOCTTY);
+        bool raw = fd >= 0 && wait_for_key_mode(fd);
+        if (fd >= 0)
+            close(fd);
+        return raw;
+    }
+
+    // Waits for a stand-in to connect its window; returns it, or -1.
+    int accept_window(int seconds = deadline_seconds)
+    {
+        struct pollfd p = { listener, POLLIN, 0 };
+        if (poll(&p, 1, seconds * 1000) != 1)
+            return -1;
+        return accept(listener, nullptr, nullptr);
+    }
+
+    // The argument lists of the stand-ins started, in order.
+    std::vector<strings> starts() const
+    {
+        std::vector<strings> all;
+        strings current;
+        std::string text = read_file(log);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("status ", 0) == 0 || line.rfind("pty ", 0) == 0)
+                continue;
+            if (line.empty()) {
+                all.push_back(current);
+                current.clear();
+            } else {
+                current.push_back(line);
+            }
+        }
+        return all;
+    }
+};
+
+// Each terminal program of the table: the window opens in it, with its own
+// form of arguments, and the dialogue runs there as on a terminal.
+TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
+{
+    const std::string own = HOTFIX_BINARY;
+    const struct {
+        const char *desktop;  // XDG_CURRENT_DESKTOP, or null
+        strings installed;    // stand-ins on PATH
+        strings argv;         // what the chosen one is started with
+    } cases[] = {
+        { "KDE", { "konsole", "xterm" },
+          { "konsole", "--separate", "-p", "tabtitle=" + title, "-e", own } },
+        { "GNOME", { "gnome-terminal", "xterm" }, { "gnome-terminal", "--title=" + title, "--", own } },
+        { "ubuntu:GNOME", { "ptyxis", "xterm" }, { "ptyxis", "--", own } },
+        { "GNOME", { "kgx", "konsole" }, { "kgx", "--", own } },
+        { "XFCE", { "xfce4-terminal", "xterm" }, { "xfce4-terminal", "--title=" + title, "-x", own } },
+        { "MATE", { "mate-terminal", "xterm" }, { "mate-terminal", "--title=" + title, "-x", own } },
+        { "LXQt", { "qterminal", "xterm" }, { "qterminal", "-e", own } },
+        { "LXDE", { "lxterminal", "xterm" }, { "lxterminal", "--title=" + title, "-e", "'" + own + "'" } },
+        { "X-Cinnamon", { "gnome-terminal", "xterm" }, { "gnome-terminal", "--title=" + title, "--", own } },
+        // The generic launchers before the rest, xdg-terminal-exec first.
+        { nullptr, { "xdg-terminal-exec", "x-terminal-emulator", "xterm" }, { "xdg-terminal-exec", own } },
+        { "KDE", { "x-terminal-emulator", "xterm" }, { "x-terminal-emulator", "-T", title, "-e", own } },
+        // Then the table's order.
+        { nullptr, { "alacritty", "xterm" }, { "alacritty", "--title", title, "-e", own } },
+        { nullptr, { "kitty", "xterm" }, { "kitty", "--title", title, own } },
+        { nullptr, { "foot", "xterm" }, { "foot", "--title=" + title, own } },
+        { nullptr, { "wezterm", "xterm" }, { "wezterm", "start", "--", own } },
+        { nullptr, { "tilix", "xterm" }, { "tilix", "--title=" + title, "-e", "'" + own + "'" } },
+        { nullptr, { "terminator", "xterm" }, { "terminator", "--title=" + title, "-x", own } },
+        { "Unknown", { "xterm" }, { "xterm", "-T", title, "-e", own } },
+        // A desktop's own terminal that is missing: the others in order.
+        { "KDE", { "gnome-terminal" }, { "gnome-terminal", "--title=" + title, "--", own } },
+    };
+    const path_case &success = paths[0];
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argv[0] + " on " + (c.desktop ? c.desktop : "no desktop"));
+        wine_game game;
+        install(game, true);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        strings env;
+        if (c.desktop)
+            env.push_back(std::string("XDG_CURRENT_DESKTOP=") + c.desktop);
+        pid_t pid = d.start(game, env);
+        session window;
+        window.fd = d.accept_window();
+        ASSERT_GE(window.fd, 0) << read_file(d.output);
+        answer(window, success, true, [&] { return d.key_mode(); });
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        close(window.fd);
+        EXPECT_EQ(d.starts(), std::vector<strings>{ c.argv });
+        EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+        EXPECT_EQ(read_file(d.output), "");
+    }
+}
+
+// The program in a folder whose name has blanks and quotes: each terminal
+// gets its path whole, in the form it takes; QTerminal, which would split
+// it at the blanks, is passed over.
+TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
+{
+    temp_dir place;
+    std::string folder = place.path + "/Morvanthel hotfix 'x' \"y\"";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string own = folder + "/morvanthel-hotfix";
+    ASSERT_TRUE(write_file(own, read_file(HOTFIX_BINARY)));
+    ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+    std::string quoted = "'" + place.path + "/Morvanthel hotfix '\\''x'\\'' \"y\"/morvanthel-hotfix'";
+    const struct {
+        const char *desktop;
+        strings installed;
+        strings argv;
+    } cases[] = {
+        { "LXQt", { "qterminal", "xterm" }, { "xterm", "-T", title, "-e", own } },
+        { "LXDE", { "lxterminal" }, { "lxterminal", "--title=" + title, "-e", quoted } },
+        { "KDE", { "konsole" }, { "konsole", "--separate", "-p", "tabtitle=" + title, "-e", own } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        wine_game game;
+        install(game, true);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        pid_t pid = d.start(game, { std::string("XDG_CURRENT_DESKTOP=") + c.desktop }, -1, own);
+        session window;
+        window.fd = d.accept_window();
+        ASSERT_GE(window.fd, 0) << read_file(d.output);
+        answer(window, paths[0], true, [&] { return d.key_mode(); });
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        close(window.fd);
+        EXPECT_EQ(d.starts(), std::vector<strings>{ c.argv });
+        EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+    }
+}
+
+// In the window, every way out waits for a key, and the dialogue is the
+// one a terminal shows today, byte for byte, with that wait added to the
+// early exits.
+TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
+{
+    for (const path_case &c : paths) {
+        SCOPED_TRACE(c.what);
+        wine_game plain;
+        install(plain, c.installed);
+        std::string expected = transcript_on_a_pty(plain, c);
+        if (c.early)
+            expected += pause_prompt + "\r\n";
+
+        wine_game game;
+        install(game, c.installed);
+        desktop d;
+        d.add("xterm");
+        pid_t pid = d.start(game);
+        session window;
+        window.fd = d.accept_window();
+        ASSERT_GE(window.fd, 0) << read_file(d.output);
+        answer(window, c, true, [&] { return d.key_mode(); });
+        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        close(window.fd);
+        // The paths differ between the two games' prefixes.
+        std::string shown = window.out;
+        for (size_t at; (at = shown.find(game.prefix.path)) != std::string::npos;)
+            shown.replace(at, game.prefix.path.size(), plain.prefix.path);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(read_loot_names(game.db),
+                  strings{ c.fixes ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
+    }
+}
+
+// Closing the window, or Ctrl-C, at a question or at the wait ends the
+// program as it does on a terminal, with nothing changed at the question.
+TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
+{
+    const struct {
+        const char *what;
+        bool at_the_wait;
+        bool ctrl_c;  // else the window is closed
+        int status;
+    } cases[] = {
+        { "window closed at the first question", false, false, 128 + SIGHUP },
+        { "window closed at the wait", true, false, 128 + SIGHUP },
+        { "Ctrl-C at the first question", false, true, 128 + SIGINT },
+        { "Ctrl-C at the wait", true, true, 128 + SIGINT },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wine_game game;
+        install(game, true);
+        desktop d;
+        d.add("xterm");
+        pid_t pid = d.start(game);
+        session window;
+        window.fd = d.accept_window();
+        ASSERT_GE(window.fd, 0);
+        ASSERT_TRUE(read_until(window, "(y/n) "));
+        if (c.at_the_wait) {
+            type(window, "y\n");
+            ASSERT_TRUE(read_until(window, "anyway? (y/n) "));
+            type(window, "y\n");
+            ASSERT_TRUE(read_until(window, pause_prompt));
+            EXPECT_TRUE(d.key_mode());
+        }
+        if (c.ctrl_c)
+            type(window, "\x03");
+        else
+            close(window.fd);
+        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        if (c.ctrl_c)
+            close(window.fd);
+        EXPECT_EQ(read_loot_names(game.db),
+                  strings{ c.at_the_wait ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
+    }
+}
+
+// The program with answers on standard input, in a graphical session
+// with no controlling terminal: the run happens here, no window opens.
+TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
+{
+    const struct {
+        const char *what;
+        bool file;            // a regular file, else a pipe this test writes
+        bool write_first;     // the answers are in the pipe before the start
+        bool read_output;     // this test reads the program's output from a pipe
+        bool window;
+    } cases[] = {
+        { "a file of answers", true, false, false, false },
+        { "a pipe with its answers in it", false, true, false, false },
+        { "a pipe whose writer also reads the output", false, false, true, false },
+        // KIO's process runner (Dolphin): an empty pipe that the parent holds.
+        { "an empty pipe that the parent holds and never writes", false, false, false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wine_game game;
+        install(game, true);
+        desktop d;
+        d.add("xterm");
+        int in[2] = { -1, -1 }, out[2] = { -1, -1 };
+        pid_t pid;
+        if (c.file) {
+            write_file(d.dir.path + "/answers", "y\ny\nk");
+            program_start start;
+            start.argv = { HOTFIX_BINARY };
+            start.env = { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "MORVANTHEL_HOTFIX_WINDOW",
+                          "STAND_IN_LOG=" + d.log, "STAND_IN_SOCKET=" + d.socket_path,
+                          "WINEPREFIX=" + game.prefix.path };
+            start.input_file = d.dir.path + "/answers";
+            start.output_file = d.output;
+            start.new_session = true;
+            pid = start_program(start);
+        } else {
+            ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+            if (c.write_first) {
+                ASSERT_EQ(write(in[1], "y\ny\nk", 5), 5);
+            }
+            if (c.read_output) {
+                ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+                pid = fork();
+                if (pid == 0) {
+                    setsid();
+                    dup2(in[0], 0);
+                    dup2(out[1], 1);
+                    exec_program({ HOTFIX_BINARY },
+                                 { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "MORVANTHEL_HOTFIX_WINDOW",
+                                   "STAND_IN_LOG=" + d.log, "STAND_IN_SOCKET=" + d.socket_path,
+                                   "WINEPREFIX=" + game.prefix.path });
+                }
+                close(out[1]);
+            } else {
+                pid = d.start(game, {}, in[0]);
+            }
+            close(in[0]);
+        }
+        int window = d.accept_window(c.window ? deadline_seconds : 1);
+        EXPECT_EQ(window >= 0, c.window) << read_file(d.output);
+        if (window >= 0) {
+            session s;
+            s.fd = window;
+            answer(s, paths[0], true, [&] { return d.key_mode(); });
+            close(window);
+        }
+        if (!c.file && !c.write_first && !c.window) {
+            ASSERT_EQ(write(in[1], "y\ny\nk", 5), 5);
+        }
+        if (in[1] >= 0)
+            close(in[1]);
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        if (out[0] >= 0)
+            close(out[0]);
+        EXPECT_EQ(d.starts().size(), c.window ? 1u : 0u);
+        EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+    }
+}
+
+// On a pty of its own, in a graphical session, the program runs there.
+TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
+{
+    wine_game game;
+    install(game, true);
+    desktop d;
+    d.add("xterm");
+    session s;
+    s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
+    if (s.pid == 0)
+        exec_program({ HOTFIX_BINARY }, { "PATH=" + d.bin, "DISPLAY=:hotfix-test",
+                                          "STAND_IN_LOG=" + d.log, "WINEPREFIX=" + game.prefix.path });
+    answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
+    close(s.fd);
+    EXPECT_EQ(wait_program(s.pid), 0);
+    EXPECT_TRUE(d.starts().empty());
+    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+}
+
+// A terminal program that runs the command with no terminal: started once,
+// and the program in it runs the dialogue as today, on no input, without
+// starting another.
+TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
+{
+    wine_game game;
+    install(game, true);
+    desktop d;
+    d.add("xterm");
+    d.add("konsole");
+    pid_t pid = d.start(game, { "STAND_IN_MODE=no-tty" });
+    EXPECT_EQ(wait_for(pid, deadline_seconds), 255);
+    EXPECT_EQ(d.starts().size(), 1u);
+    std::string out = read_file(d.output);
+    EXPECT_NE(out.find("Is this correct? (y/n) Okay, aborting."), std::string::npos) << out;
+    EXPECT_EQ(out.find(pause_prompt), std::string::npos) << out;
+    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
+}
+
+// No terminal program: the first notifier of the table that is there
+// tells the player, the program ends at once, even while the dialog stays
+// open, and changes nothing.
+TEST(TerminalWindow, NoTerminalProgramTellsThePlayerAndEnds)
+{
+    const struct {
+        strings installed;
+        strings argv;
+    } cases[] = {
+        { { "kdialog", "zenity", "notify-send", "xmessage" },
+          { "kdialog", "--title", title, "--error", no_terminal } },
+        { { "zenity", "notify-send", "xmessage" },
+          { "zenity", "--error", "--title", title, "--text", no_terminal } },
+        { { "notify-send", "xmessage" }, { "notify-send", title, no_terminal } },
+        { { "xmessage" }, { "xmessage", no_terminal } },
+        { {}, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.installed.empty() ? "no notifier" : c.installed[0]);
+        wine_game game;
+        install(game, true);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        double started = now_seconds();
+        pid_t pid = d.start(game, { "STAND_IN_MODE=hang" });
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 255);
+        EXPECT_LT(now_seconds() - started, deadline_seconds / 2.0);
+        EXPECT_EQ(read_file(d.output), no_terminal + "\n");
+        // The dialog, still open, has logged its start.
+        for (double end = now_seconds() + deadline_seconds;
+             d.starts().empty() && !c.argv.empty() && now_seconds() < end;)
+            usleep(20000);
+        EXPECT_EQ(d.starts(), c.argv.empty() ? std::vector<strings>{} : std::vector<strings>{ c.argv });
+        EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
+    }
+}
+
+}  // namespace
