@@ -584,7 +584,8 @@ std::map<int, int> count_opens(int fd)
 }
 
 // One library named in many spellings, in both lists of two roots, and a
-// root reached through links: each compatdata is listed once.
+// root reached through links: each compatdata is listed once, and each
+// library list read once.
 TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
 {
     prefix_home h;
@@ -606,7 +607,9 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     add_game(h, "lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
 
     std::map<int, std::string> names;
-    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata" },
+    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata",
+                              "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                              "~/.local/share/Steam/config/libraryfolders.vdf" },
                          &names);
     located r = locate();
     std::map<int, int> opens = count_opens(fd);
@@ -614,6 +617,36 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     for (const auto &[wd, name] : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(opens[wd], 1);
+    }
+}
+
+// Launcher files that are links to a named pipe or a folder, in every
+// format's place: each is looked at and never opened, as some devices act
+// on an open.
+TEST(PrefixSearch, LauncherFilesThatAreNotRegularAreNotOpened)
+{
+    const char *const files[] = {
+        "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+        "~/.config/heroic/GamesConfig/a.json",
+        "~/.config/heroic/config.json",
+        "~/.config/lutris/games/a.yml",
+        "~/.local/share/bottles/data.yml",
+        "~/.local/share/bottles/bottles/B/placeholder.yml",
+    };
+    for (const char *target : { "fifo", "folder" }) {
+        SCOPED_TRACE(target);
+        prefix_home h;
+        if (std::string(target) == "fifo")
+            ASSERT_EQ(0, mkfifo(h.at(target).c_str(), 0600));
+        else
+            h.folder(target);
+        for (const char *file : files)
+            h.link(file, h.at(target));
+        std::map<int, std::string> names;
+        int fd = watch_opens(h, { target }, &names);
+        located r = locate();
+        EXPECT_EQ(r.folder, "<none>");
+        EXPECT_EQ(count_opens(fd)[names.begin()->first], 0);
     }
 }
 
