@@ -51,6 +51,21 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
     size_t end = strlen(path);
     if (path[0] != '/' || end >= PATH_MAX)
         return wine_not_found;
+    if (last && !visit) {
+        // The kernel follows a path that is there as it is in one call.
+        int whole = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (whole >= 0) {
+            if (found && !(*found = strdup(path))) {
+                close(whole);
+                return wine_no_memory;
+            }
+            if (fd)
+                *fd = whole;
+            else
+                close(whole);
+            return wine_ok;
+        }
+    }
     if (!last) {  // what is left is the path's folder, as dirname gives it
         while (end > 0 && path[end - 1] == '/')
             end--;

@@ -17,8 +17,9 @@ typedef int (*folder_visit)(int fd, const char *path, void *context);
 // folder, so it is taken from *listings, and with none left the component
 // is missing. The last component is followed only when `last` is true.
 // Calls `visit`, when not null, as it says. Returns wine_ok with the folder
-// reached in *fd (the caller closes it) and its path as in `visit` in *found
-// (storage the caller frees) when both are not null; wine_not_found when
+// reached in *fd (the caller closes it) and its path as in `visit` (or
+// `path` itself, when it is there as it is and there is no `visit`) in
+// *found (storage the caller frees) when both are not null; wine_not_found when
 // the path is not absolute or too long, or a component is missing or not a
 // folder; what `visit` stopped with; wine_no_memory.
 int follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -110,15 +111,49 @@ int make_room(void **items, size_t count, size_t *capacity, size_t size)
     return wine_ok;
 }
 
+namespace {
+
+size_t hash_file_id(dev_t dev, ino_t ino)
+{
+    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
+}
+
+// Puts `id` into the free slot its hash leads to in `items` (`capacity`
+// of them, a power of two).
+void place_file_id(file_id *items, size_t capacity, const file_id &id)
+{
+    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
+    while (items[i].used)
+        i = (i + 1) & (capacity - 1);
+    items[i] = id;
+}
+
+}  // namespace
+
+// An open-addressed table kept at most half full, so a look costs the
+// same with one library or with the most a file can name.
 int add_file_id(file_id_set *set, const struct stat &st, bool *added)
 {
     *added = false;
-    for (size_t i = 0; i < set->count; i++)
+    if (set->count * 2 >= set->capacity) {
+        size_t n = set->capacity ? set->capacity * 2 : 64;
+        file_id *more = (file_id *)calloc(n, sizeof *more);
+        if (!more)
+            return wine_no_memory;
+        for (size_t i = 0; i < set->capacity; i++)
+            if (set->items[i].used)
+                place_file_id(more, n, set->items[i]);
+        free(set->items);
+        set->items = more;
+        set->capacity = n;
+    }
+    size_t mask = set->capacity - 1;
+    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
+         i = (i + 1) & mask)
         if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
             return wine_ok;
-    if (make_room((void **)&set->items, set->count, &set->capacity, sizeof *set->items) != wine_ok)
-        return wine_no_memory;
-    set->items[set->count++] = { st.st_dev, st.st_ino };
+    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
+    set->count++;
     *added = true;
     return wine_ok;
 }

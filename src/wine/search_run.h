@@ -13,8 +13,10 @@ struct wine_prefix_list;
 struct file_id {
     dev_t dev;
     ino_t ino;
+    bool used;  // a slot of the set that holds one
 };
 
+// A set of them: `capacity` slots, `count` of them used.
 struct file_id_set {
     file_id *items;
     size_t count, capacity;
