@@ -66,12 +66,10 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
             return wine_ok;
         }
     }
-    if (!last) {  // what is left is the path's folder, as dirname gives it
-        while (end > 0 && path[end - 1] == '/')
-            end--;
-        while (end > 0 && path[end - 1] != '/')
-            end--;
-    }
+    // Without the last component what is left is the path's folder, as
+    // Python's dirname gives it: all up to the last '/'.
+    while (!last && end > 0 && path[end - 1] != '/')
+        end--;
     char shown[PATH_MAX] = "/", name[PATH_MAX], match[PATH_MAX];
     size_t n = 0;  // the length of `shown`, 0 while it is "/"
     int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
