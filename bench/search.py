@@ -206,8 +206,10 @@ def bounds_store(seed):
     """The large damaged files, made once: 100 MB of one line, of NULs and
     of newlines, 1 MiB of random bytes, library lists of 10 MB and of just
     under 1 MiB that repeat one library, and that library with 2,000
-    compatdata entries."""
-    folder = os.path.join(WORK, "bounds-s%d-v1" % seed)
+    compatdata entries; a library list of 250 paths of 2,040 components
+    (/./././...), and library lists of just under 1 MiB naming as many
+    libraries as fit: "/" over and over, and distinct folders."""
+    folder = os.path.join(WORK, "bounds-s%d-v2" % seed)
     if os.path.exists(os.path.join(folder, ".made")):
         return folder
     shutil.rmtree(folder, ignore_errors=True)
@@ -231,6 +233,25 @@ def bounds_store(seed):
             i += 1
         parts.append("}\n")
         write_file(os.path.join(folder, name), "".join(parts))
+    # Each path 2,040 components long, below PATH_MAX, its last one missing.
+    dots = "/" + "./" * 2039 + "missing"
+    write_file(os.path.join(folder, "dots.vdf"), '"libraryfolders"\n{\n' + "".join(
+        '\t"%d"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n' % (i, dots) for i in range(250)) + "}\n")
+    limit = (1 << 20) - 100
+    parts, n = ["libraryfolders{"], 0
+    while n < limit:
+        parts.append("0 / ")
+        n += 4
+    write_file(os.path.join(folder, "roots-1MiB.vdf"), "".join(parts) + "}")
+    libs = os.path.join(folder, "libs")
+    parts, n, i = ["libraryfolders{"], 0, 0
+    while n < limit - 200:
+        path = os.path.join(libs, str(i))
+        os.makedirs(path)
+        parts.append('0 "%s" ' % path)
+        n += len(parts[-1])
+        i += 1
+    write_file(os.path.join(folder, "distinct-1MiB.vdf"), "".join(parts) + "}")
     open(os.path.join(folder, ".made"), "w").close()
     return folder
 
@@ -245,9 +266,25 @@ def bounds_kinds(store):
         text = BOUNDS_SOUND[fmt]
         write_file(path, text[:len(text) // 2])
 
+    distinct = len(os.listdir(os.path.join(store, "libs")))
+
     def repeated(name):
-        return lambda path, fmt: os.symlink(os.path.join(store, name), path) \
-            if fmt == "Steam VDF" else None
+        """A library list in Steam's place, reached as on a real install
+        six ways: as steamapps/ and config/libraryfolders.vdf of
+        ~/.local/share/Steam, ~/.steam/steam and ~/.steam/root."""
+        def make(path, fmt):
+            if fmt != "Steam VDF":
+                return
+            os.symlink(os.path.join(store, name), path)
+            root = os.path.dirname(os.path.dirname(path))
+            os.makedirs(os.path.join(root, "config"))
+            os.symlink(path, os.path.join(root, "config", "libraryfolders.vdf"))
+            dot_steam = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(root))),
+                                     ".steam")
+            os.makedirs(dot_steam)
+            for link in ("steam", "root"):
+                os.symlink(root, os.path.join(dot_steam, link))
+        return make
     return [
         ("cut short", cut),
         ("1 MiB of random bytes", link(os.path.join(store, "random"))),
@@ -260,6 +297,9 @@ def bounds_kinds(store):
         ("/proc/self/pagemap (size 0, no end)", link("/proc/self/pagemap")),
         ("10 MB repeating one library", repeated("repeat-10MB.vdf")),
         ("1 MiB repeating one library (2,000 compatdata entries)", repeated("repeat-1MiB.vdf")),
+        ("250 paths of 2,040 components (/./././...)", repeated("dots.vdf")),
+        ("1 MiB naming / 262,000 times", repeated("roots-1MiB.vdf")),
+        ("1 MiB naming distinct libraries (%s folders)" % "{:,}".format(distinct), repeated("distinct-1MiB.vdf")),
     ]
 
 
@@ -317,7 +357,9 @@ def bounds_section(rows, runs):
     L.append("One damaged file in the place of each format's file (Steam's "
              "`steamapps/libraryfolders.vdf`, a Heroic `GamesConfig/*.json`, a Lutris "
              "`games/*.yml`, Bottles' `data.yml`), and in all four places at once, in an "
-             "otherwise empty home; the large files are symbolic links to files made once "
+             "otherwise empty home; the library lists are also Steam's `config/libraryfolders.vdf`, "
+             "and `~/.steam/steam` and `~/.steam/root` link to that Steam, so a search without "
+             "deduplication reads each six times; the large files are symbolic links to files made once "
              "in `build/bench/`. Each figure is the slowest of %d runs of the tool, in ms "
              "of wall time, each run ending with the not-found lines and nothing else "
              "(checked)." % runs)

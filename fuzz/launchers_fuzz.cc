@@ -1,8 +1,9 @@
 // Fuzz target for the launchers' file readers. The first byte picks the
 // format (YAML, JSON or Steam's KeyValues), the rest is the file. Each read
-// must end, give at most 256 values, none longer than its escapes can make
-// of the file's bytes, the same values when read again, and stop at once,
-// with the receiver's status, when the receiver fails.
+// must end, give at most tree_path_limit values, each with the index of a
+// key path asked for, none longer than its escapes can make of the file's
+// bytes, the same values when read again, and stop at once, with the
+// receiver's status, when the receiver fails.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "wine/launcher_tree.h"
 #include "wine/launchers.h"
 
 namespace {
@@ -26,8 +28,9 @@ typedef int (*read_file)(const char *file, const char *const *paths, int count, 
 
 // The key paths the prefix search asks for, "*" and "#" among them.
 const char *const key_paths[] = {
-    "libraryfolders/*/path", "libraryfolders/#", "game/prefix", "Path",
-    "custom_bottles_path",   "winePrefix",       "defaultSettings/winePrefix",
+    "libraryfolders/*/path", "libraryfolders/#",    "game/prefix",  "game/exe",
+    "Path",                  "custom_bottles_path", "*/winePrefix",
+    "defaultSettings/defaultWinePrefixDir",
 };
 const int key_path_count = sizeof key_paths / sizeof *key_paths;
 
@@ -36,7 +39,7 @@ const read_file readers[] = { read_yaml_file, read_json_file, read_vdf_file };
 // The most values one file gives, and how much longer than the file a
 // value may be: an escape of two characters stands for at most three bytes
 // of UTF-8 (YAML's \L and \P).
-const size_t most_values = 256;
+const size_t most_values = tree_path_limit;
 const size_t growth = 2;
 
 struct taken {
@@ -44,10 +47,12 @@ struct taken {
     size_t stop_after;  // take says stop on this value (1-based); 0 never
 };
 
-int take(const char *path, void *context)
+int take(const char *path, int key, void *context)
 {
     taken *t = (taken *)context;
-    t->values.push_back(path);
+    if (key < 0 || key >= key_path_count)
+        abort();
+    t->values.push_back(std::to_string(key) + ":" + path);
     // The one failure a receiver has: memory ran out.
     return t->values.size() == t->stop_after ? wine_no_memory : wine_ok;
 }
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (first.values.size() > most_values)
         abort();
     for (const std::string &value : first.values)
-        if (value.size() > growth * size)
+        if (value.size() - 2 > growth * size)  // past "N:"
             abort();
 
     taken again = {};

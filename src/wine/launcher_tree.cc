@@ -61,16 +61,22 @@ void pass_entry(tree_frame *f)
 int read_launcher_file(const char *file, char **out, size_t *size)
 {
     *out = nullptr;
-    // O_NONBLOCK: opening a named pipe must not wait for a writer; only
-    // regular files are read.
+    // Only regular files are opened: some devices act on an open, and a
+    // named pipe would wait for a writer. The type is checked again once
+    // the file is open, in case it was swapped in between.
+    struct stat named, st;
+    if (stat(file, &named) != 0 || !S_ISREG(named.st_mode))
+        return wine_not_found;
+    if ((uint64_t)named.st_size > launcher_file_limit)
+        return wine_too_large;
     int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return wine_not_found;
-    struct stat st;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || (uint64_t)st.st_size > launcher_file_limit) {
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == named.st_dev &&
+                st.st_ino == named.st_ino;
+    if (!same || (uint64_t)st.st_size > launcher_file_limit) {
         close(fd);
-        return regular ? wine_too_large : wine_not_found;
+        return same ? wine_too_large : wine_not_found;
     }
     // Room for a read past the limit, to tell a file at the limit from a
     // longer one; st_size is only where to start. Reads stay whole blocks
@@ -100,12 +106,15 @@ int read_launcher_file(const char *file, char **out, size_t *size)
     if (!text)
         return wine_no_memory;
     bool large = n > launcher_file_limit;
-    if (large || got < 0 || memchr(text, 0, n)) {
+    if (large || got < 0) {
         free(text);
         return large ? wine_too_large : wine_not_found;
     }
+    // The text ends at its first NUL, as for a reader of C strings such as
+    // Steam's own: a crash before the data reached the disk leaves the
+    // file's end as NULs.
     text[n] = 0;
-    *size = n;
+    *size = strlen(text);
     *out = text;
     return wine_ok;
 }
@@ -182,18 +191,18 @@ bool take_tree_scalar(tree_walk *w, const char *text, size_t length)
         return true;
     }
     f->want_key = true;
-    bool ends = false;
-    for (int i = 0; i < w->path_count; i++) {
+    int ends = -1;  // the first key path that ends here
+    for (int i = 0; i < w->path_count && ends < 0; i++) {
         size_t n;
         if ((f->key >> i & 1) && !path_component(w->paths[i], level + 1, &n))
-            ends = true;
+            ends = i;
     }
-    if (!ends || length == 0 || !whole)
+    if (ends < 0 || length == 0 || !whole)
         return true;
     if (w->taken == tree_path_limit)
         return false;
     w->taken++;
-    int rc = w->take(text, w->context);
+    int rc = w->take(text, ends, w->context);
     if (rc != wine_ok) {
         w->rc = rc;
         return false;

@@ -12,14 +12,17 @@
 // few KiB.
 const size_t launcher_file_limit = 1 << 20;
 // The deepest nesting of mappings and lists a walk follows, and the most
-// paths one file gives.
+// paths one file gives: far more than a file within launcher_file_limit
+// can hold (a path takes at least four bytes), so the size alone bounds
+// the work and no real library is dropped.
 const int tree_depth_limit = 32;
-const int tree_path_limit = 256;
+const int tree_path_limit = 1 << 20;
 
 // Reads `file` into *text, NUL-terminated, in storage the caller frees,
-// with its length in *size. Returns wine_ok; wine_too_large when it holds
-// more than launcher_file_limit bytes; wine_not_found when it is missing,
-// is not a regular file or holds a NUL byte (no launcher writes one);
+// with the length of its text up to the first NUL byte in *size. Only a
+// regular file is opened (stat before, fstat after). Returns wine_ok;
+// wine_too_large when it holds more than launcher_file_limit bytes;
+// wine_not_found when it is missing or is not a regular file;
 // wine_no_memory when memory runs out. *text is null unless wine_ok.
 int read_launcher_file(const char *file, char **text, size_t *size);
 

@@ -7,9 +7,11 @@
 
 #include "wine/status.h"
 
-// Receives one path found in a launcher file; returns wine_ok, or a
-// failure (memory ran out) that stops the reading and is returned by it.
-typedef int (*take_path)(const char *path, void *context);
+// Receives one path found in a launcher file at the key path `key` (an
+// index into the reader's `paths`, the first that matched); returns
+// wine_ok, or a failure (memory ran out) that stops the reading and is
+// returned by it.
+typedef int (*take_path)(const char *path, int key, void *context);
 
 // Each reader below reads at most 1 MiB of `file` and passes to `take`
 // every text value found at one of the key paths `paths` (`count` of them,
@@ -17,7 +19,9 @@ typedef int (*take_path)(const char *path, void *context);
 // separated by '/', "*" matching any key and "#" any key of digits. It
 // returns wine_ok, what `take` failed with, or wine_no_memory. A file that is
 // missing, cannot be read, is not a regular file or is too large gives no
-// path; a damaged one gives those found before the damage, and at most 256.
+// path; its text ends at its first NUL byte, as a crash that lost the end of
+// the file leaves it; a damaged one gives those found before the damage,
+// and at most tree_path_limit (launcher_tree.h).
 
 // YAML, as PyYAML writes it for Lutris and Bottles.
 int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,

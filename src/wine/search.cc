@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -29,8 +30,9 @@ enum place_kind {
     place_bottles_settings, // Bottles' data.yml: the bottles of its own folder
     place_steam_root,       // the compatdata of each library of this Steam
     place_heroic_configs,   // the winePrefix of each *.json, and its pfx/
-    place_heroic_settings,  // Heroic's config.json: the default prefix, and its pfx/
-    place_lutris_configs,   // the game's prefix of each *.yml
+    place_heroic_settings,  // Heroic's config.json: the global prefix and its pfx/,
+                            // and the folder of new games' prefixes
+    place_lutris_configs,   // the game's prefix of each *.yml, or the one above its exe
 };
 
 struct place {
@@ -80,10 +82,15 @@ const place places[] = {
 
 // The keys of the launchers' files that name prefixes.
 // A Heroic game's settings are under its app name; games without a
-// winePrefix of their own run in the default one.
+// winePrefix of their own run in the global one. New games get a prefix of
+// their own below the folder for new prefixes (defaultWinePrefixDir, before
+// that defaultWinePrefix), named after the game's title or app name.
 const char *const heroic_game_keys[] = { "*/winePrefix" };
-const char *const heroic_default_keys[] = { "defaultSettings/winePrefix" };
-const char *const lutris_keys[] = { "game/prefix" };
+const char *const heroic_default_keys[] = { "defaultSettings/winePrefix",
+                                            "defaultSettings/defaultWinePrefixDir",
+                                            "defaultSettings/defaultWinePrefix" };
+// A Lutris game without a prefix runs in the one found above its exe.
+const char *const lutris_keys[] = { "game/prefix", "game/exe" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 
@@ -101,6 +108,53 @@ int make_room(void **items, size_t count, size_t *capacity, size_t size)
         return wine_no_memory;
     *items = more;
     *capacity = n;
+    return wine_ok;
+}
+
+namespace {
+
+size_t hash_file_id(dev_t dev, ino_t ino)
+{
+    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
+}
+
+// Puts `id` into the free slot its hash leads to in `items` (`capacity`
+// of them, a power of two).
+void place_file_id(file_id *items, size_t capacity, const file_id &id)
+{
+    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
+    while (items[i].used)
+        i = (i + 1) & (capacity - 1);
+    items[i] = id;
+}
+
+}  // namespace
+
+// An open-addressed table kept at most half full, so a look costs the
+// same with one library or with the most a file can name.
+int add_file_id(file_id_set *set, const struct stat &st, bool *added)
+{
+    *added = false;
+    if (set->count * 2 >= set->capacity) {
+        size_t n = set->capacity ? set->capacity * 2 : 64;
+        file_id *more = (file_id *)calloc(n, sizeof *more);
+        if (!more)
+            return wine_no_memory;
+        for (size_t i = 0; i < set->capacity; i++)
+            if (set->items[i].used)
+                place_file_id(more, n, set->items[i]);
+        free(set->items);
+        set->items = more;
+        set->capacity = n;
+    }
+    size_t mask = set->capacity - 1;
+    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
+         i = (i + 1) & mask)
+        if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
+            return wine_ok;
+    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
+    set->count++;
+    *added = true;
     return wine_ok;
 }
 
@@ -163,7 +217,7 @@ int look_below(prefix_search *s, const char *folder, const char *name, place_kin
 }
 
 // Adds the prefix that a launcher's file names.
-int take_prefix(const char *path, void *context)
+int take_prefix(const char *path, int, void *context)
 {
     char *expanded;
     int rc = expand_path((prefix_search *)context, path, &expanded);
@@ -175,21 +229,70 @@ int take_prefix(const char *path, void *context)
 
 // Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
 // Proton without umu there).
-int take_prefix_pfx(const char *path, void *context)
+int take_prefix_pfx(const char *path, int, void *context)
 {
-    int rc = take_prefix(path, context);
+    int rc = take_prefix(path, 0, context);
     if (rc != wine_ok)
         return rc;
     char *pfx = join_path(path, "pfx");
     if (!pfx)
         return wine_no_memory;
-    rc = take_prefix(pfx, context);
+    rc = take_prefix(pfx, 0, context);
     free(pfx);
     return rc;
 }
 
+// Heroic's global prefix (key 0), or its folder for new games' prefixes:
+// each entry, and its pfx/.
+int take_heroic_setting(const char *path, int key, void *context)
+{
+    if (key == 0)
+        return take_prefix_pfx(path, key, context);
+    prefix_search *s = (prefix_search *)context;
+    char *expanded;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    int rc = expanded ? look_at_entries(s, expanded, place_entries_pfx) : wine_ok;
+    free(expanded);
+    return rc;
+}
+
+// What one Lutris game's file says: whether it names a prefix, and the
+// last exe it names (PyYAML keeps the last of a repeated key).
+struct lutris_game {
+    prefix_search *s;
+    bool prefixed;
+    char *exe;
+};
+
+int take_lutris_value(const char *path, int key, void *context)
+{
+    lutris_game *g = (lutris_game *)context;
+    if (key == 0) {
+        g->prefixed = true;
+        return take_prefix(path, key, g->s);
+    }
+    free(g->exe);
+    g->exe = strdup(path);
+    return g->exe ? wine_ok : wine_no_memory;
+}
+
+// The prefix of one Lutris game: the one its file names, else the one
+// Lutris finds above its exe.
+int read_lutris_game(prefix_search *s, const char *file)
+{
+    lutris_game g = { s, false, nullptr };
+    int rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
+    if (rc == wine_ok && !g.prefixed && g.exe) {
+        s->listings = case_listing_limit;
+        rc = add_exe_prefix(s, g.exe);
+    }
+    free(g.exe);
+    return rc;
+}
+
 // Bottles' own folder for bottles, when its settings name one.
-int take_bottles_folder(const char *path, void *context)
+int take_bottles_folder(const char *path, int, void *context)
 {
     prefix_search *s = (prefix_search *)context;
     char *expanded;
@@ -234,8 +337,7 @@ int look_at_entry(prefix_search *s, const char *entry, const char *name, place_k
             return wine_ok;
         return read_json_file(entry, heroic_game_keys, 1, take_prefix_pfx, s);
     case place_lutris_configs:
-        return has_suffix(name, ".yml") ? read_yaml_file(entry, lutris_keys, 1, take_prefix, s)
-                                        : wine_ok;
+        return has_suffix(name, ".yml") ? read_lutris_game(s, entry) : wine_ok;
     default:
         return wine_ok;
     }
@@ -289,7 +391,7 @@ int look_at_place(prefix_search *s, const place &p)
         rc = look_at_steam_root(s, path);
         break;
     case place_heroic_settings:
-        rc = read_json_file(path, heroic_default_keys, 1, take_prefix_pfx, s);
+        rc = read_json_file(path, heroic_default_keys, 3, take_heroic_setting, s);
         break;
     case place_bottles_settings:
         rc = read_yaml_file(path, bottles_settings_keys, 1, take_bottles_folder, s);
@@ -320,16 +422,15 @@ int list_wine_prefixes(wine_prefix_list *list)
     if (!home || !*home)
         return wine_ok;
     prefix_search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
-                 find_base("XDG_CONFIG_HOME", ".config", home), list, nullptr, 0, 0 };
+                        find_base("XDG_CONFIG_HOME", ".config", home), list, {}, {}, 0 };
     int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
         if (rc != wine_ok)
             break;
         rc = look_at_place(&s, p);
     }
-    for (size_t i = 0; i < s.library_count; i++)
-        free(s.libraries[i]);
-    free(s.libraries);
+    free(s.libraries.items);
+    free(s.read.items);
     free(s.data);
     free(s.config);
     return rc;

@@ -1,7 +1,8 @@
 // The Proton prefixes of Steam's libraries. Steam's libraries are matched
-// as Steam matches them, regardless of case, and each real library is
-// looked into once however often it is named: a root's own library, and
-// those that its libraryfolders.vdf files list.
+// as Steam matches them, regardless of case, and each real root, library
+// list and library (told by device and inode) is looked into once however
+// often it is named: a root's own library, and those that its
+// libraryfolders.vdf files list.
 #include "wine/search_run.h"
 
 #include <dirent.h>
@@ -10,7 +11,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "wine/case_walk.h"
 #include "wine/fold.h"
 #include "wine/launchers.h"
 #include "wine/paths.h"
@@ -47,54 +50,23 @@ int look_at_named(prefix_search *s, const char *folder, const char *name,
     return rc;
 }
 
-// `path` as it is on disk: itself when it exists, else the first folder
-// found by matching each missing component regardless of case, in *out
-// (storage the caller frees). Returns wine_ok; wine_not_found when there
-// is none; wine_no_memory when memory runs out.
-int find_case_blind(const char *path, char **out)
+// The path of the folder open as `fd`, in `out` (PATH_MAX bytes): the one
+// the kernel gives (/proc/self/fd), else `shown` resolved. Returns false
+// when there is none.
+bool name_folder(int fd, const char *shown, char *out)
 {
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        *out = strdup(path);
-        return *out ? wine_ok : wine_no_memory;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, out, PATH_MAX - 1);
+    if (n > 0 && out[0] == '/') {
+        out[n] = 0;
+        return true;
     }
-    char found[PATH_MAX] = "";
-    size_t n = 0;
-    for (const char *p = path; *p;) {
-        while (*p == '/')
-            p++;
-        size_t length = strcspn(p, "/");
-        if (length == 0)
-            break;
-        if (n + 1 + length >= sizeof found)
-            return wine_not_found;
-        found[n] = '/';
-        memcpy(found + n + 1, p, length);
-        found[n + 1 + length] = 0;
-        if (lstat(found, &st) != 0) {
-            found[n] = 0;
-            DIR *dir = opendir(n ? found : "/");
-            if (!dir)
-                return wine_not_found;
-            struct dirent *e;
-            while ((e = readdir(dir)) && !match_upcased(e->d_name, strlen(e->d_name), p, length))
-                ;
-            bool fits = e && n + 1 + strlen(e->d_name) < sizeof found;
-            if (fits)
-                snprintf(found + n, sizeof found - n, "/%s", e->d_name);
-            closedir(dir);
-            if (!fits)
-                return wine_not_found;
-        }
-        n = strlen(found);
-        p += length;
-    }
-    *out = strdup(n ? found : "/");
-    return *out ? wine_ok : wine_no_memory;
+    return realpath(shown, out) != nullptr;
 }
 
 // The compatdata of one Steam library, once for each real folder.
-int take_library(const char *library, void *context)
+int take_library(const char *library, int, void *context)
 {
     prefix_search *s = (prefix_search *)context;
     char *expanded;
@@ -102,35 +74,41 @@ int take_library(const char *library, void *context)
         return wine_no_memory;
     if (!expanded)
         return wine_ok;
-    char *on_disk = nullptr;
-    int rc = find_case_blind(expanded, &on_disk);
+    int fd;
+    char *shown;
+    int rc = follow_case_blind(expanded, true, &s->listings, nullptr, nullptr, &fd, &shown);
     free(expanded);
     if (rc != wine_ok)
         return rc == wine_no_memory ? rc : wine_ok;
+    struct stat st;
+    bool added = false;
+    if (fstat(fd, &st) == 0)
+        rc = add_file_id(&s->libraries, st, &added);
     char real[PATH_MAX];
-    bool found = realpath(on_disk, real) != nullptr;
-    free(on_disk);
-    if (!found)
-        return wine_ok;
-    for (size_t i = 0; i < s->library_count; i++)
-        if (strcmp(s->libraries[i], real) == 0)
-            return wine_ok;
-    if (make_room((void **)&s->libraries, s->library_count, &s->library_capacity,
-                  sizeof *s->libraries) != wine_ok)
-        return wine_no_memory;
-    if (!(s->libraries[s->library_count] = strdup(real)))
-        return wine_no_memory;
-    s->library_count++;
+    bool named = rc == wine_ok && added && name_folder(fd, shown, real);
+    close(fd);
+    free(shown);
+    if (!named)
+        return rc;
     return look_at_named(s, real, steam_apps, add_proton_prefixes);
 }
 
-// Reads `folder`/libraryfolders.vdf for the libraries it names.
+// Reads `folder`/libraryfolders.vdf for the libraries it names, unless the
+// same file was read already.
 int read_library_list(prefix_search *s, const char *folder)
 {
     char *file = join_path(folder, "libraryfolders.vdf");
     if (!file)
         return wine_no_memory;
-    int rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
+    struct stat st;
+    bool added = false;
+    int rc = wine_ok;
+    if (stat(file, &st) == 0 && S_ISREG(st.st_mode))
+        rc = add_file_id(&s->read, st, &added);
+    if (rc == wine_ok && added) {
+        s->listings = case_listing_limit;
+        rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
+    }
     free(file);
     return rc;
 }
@@ -142,10 +120,21 @@ int read_library_list(prefix_search *s, const char *folder)
 // so every library of every root is looked at.
 int look_at_steam_root(prefix_search *s, const char *root)
 {
+    // ~/.steam/steam, ~/.steam/root and ~/.local/share/Steam are mostly one
+    // folder, looked into once.
+    struct stat st;
+    bool added = false;
+    if (stat(root, &st) != 0 || !S_ISDIR(st.st_mode))
+        return wine_ok;
+    if (add_file_id(&s->read, st, &added) != wine_ok)
+        return wine_no_memory;
+    if (!added)
+        return wine_ok;
     char *config = join_path(root, "config");
     if (!config)
         return wine_no_memory;
-    int rc = take_library(root, s);
+    s->listings = case_listing_limit;
+    int rc = take_library(root, 0, s);
     if (rc == wine_ok)
         rc = look_at_named(s, root, steam_apps, read_library_list);
     if (rc == wine_ok)

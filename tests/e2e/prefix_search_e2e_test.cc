@@ -409,25 +409,58 @@ TEST(PrefixSearchRun, WithoutHome)
 // write, as a Proton prefix in a Steam library: the game's entry is found
 // in the machine hive's 32-bit view, and the database mapped through this
 // prefix's drive C:.
-TEST(PrefixSearchRun, PrefixThatWineMadeInASteamLibrary)
+// A prefix that Wine made, where a launcher's file leads: the tool finds
+// it and fixes its database and no other.
+TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
 {
+    const struct {
+        const char *what;
+        const char *prefix;  // where the Wine-made prefix goes (prefix_home::at)
+        void (*make)(const prefix_home &h);
+    } cases[] = {
+        { "a Steam library on the SD card", "sdcard/steamapps/compatdata/1091500/pfx",
+          [](const prefix_home &h) {
+              h.write("~/.steam/steam/steamapps/libraryfolders.vdf",
+                      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sdcard") +
+                          "\"\n\t}\n}\n");
+          } },
+        { "a Steam library list with 4 KiB of NULs at its end", "sd/steamapps/compatdata/1091500/pfx",
+          [](const prefix_home &h) {
+              h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sd") +
+                          "\"\n\t}\n}\n" + std::string(4096, '\0'));
+          } },
+        { "a Lutris game with an exe and no prefix", "lutris/morvanthel",
+          [](const prefix_home &h) {
+              h.write("~/.config/lutris/games/morvanthel-1.yml",
+                      "game:\n  exe: " + h.at("lutris/morvanthel/drive_c/Games/Morvanthel/m.exe") +
+                          "\nname: Morvanthel\nrunner: wine\n");
+          } },
+        { "Heroic's folder for new games' prefixes", "SD/Heroic/Morvanthel",
+          [](const prefix_home &h) {
+              h.write("~/.config/heroic/config.json",
+                      "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" + h.at("SD/Heroic") +
+                          "\"\n  }\n}\n");
+          } },
+    };
     const std::string made = std::string(WINE_FIXTURE_DIR) + "/win64";
-    prefix_home h;
-    h.write("~/.steam/steam/steamapps/libraryfolders.vdf",
-            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sdcard") +
-                "\"\n\t}\n}\n");
-    std::string pfx = h.add_prefix("sdcard/steamapps/compatdata/1091500/pfx", "");
-    for (const char *file : { "/user.reg", "/system.reg", "/userdef.reg" })
-        std::filesystem::copy_file(made + file, pfx + file);
-    create_loot_db(database(pfx), broken);
-    std::string older = add_game(h, steam + "2/pfx", 1000);
-    tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) +
-                         make_others_line(1) +
-                         make_other_holder_line(older, tool) + asked_folder(pfx) + say.ask_backup + done);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_loot_names(database(pfx)), fixed);
-    EXPECT_EQ(read_loot_names(database(older)), broken);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        c.make(h);
+        std::string pfx = h.add_prefix(c.prefix, "");
+        for (const char *file : { "/user.reg", "/system.reg", "/userdef.reg" })
+            std::filesystem::copy_file(made + file, pfx + file);
+        create_loot_db(database(pfx), broken);
+        std::string older = add_game(h, steam + "2/pfx", 1000);
+        tool_run r = run_home("y\ny\n\n");
+        EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) + make_others_line(1) +
+                             make_other_holder_line(older, tool) + asked_folder(pfx) + say.ask_backup +
+                             done);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_loot_names(database(pfx)), fixed);
+        EXPECT_EQ(read_loot_names(database(older)), broken);
+    }
 }
 
 // Lets anyone read everything below `top` (links are left as they are).

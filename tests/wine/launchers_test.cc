@@ -14,12 +14,15 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 typedef int (*reader)(const char *file, const char *const *paths, int count, take_path take,
                       void *context);
 
-int collect(const char *path, void *context)
+// Keeps each path, after "N:" when found at key path N other than the first.
+int collect(const char *path, int key, void *context)
 {
-    ((std::vector<std::string> *)context)->push_back(path);
+    ((std::vector<std::string> *)context)->push_back(key ? std::to_string(key) + ":" + path : path);
     return wine_ok;
 }
 
@@ -70,9 +73,14 @@ const std::string long_title = "Morvanthel The Long Winter of the Northern Reach
 
 TEST(LauncherFiles, LutrisYaml)
 {
-    check_cases(read_yaml_file, { "game/prefix" }, {
+    check_cases(read_yaml_file, { "game/prefix", "game/exe" }, {
+        { "an exe and no prefix", "@lutris-exe.yml",
+          { "1:/home/deck/Games/morvanthel/drive_c/Games/Morv\xC3\xA4nthel/Morvanthel.exe" } },
+        { "an exe and a prefix, in the file's order", "game:\n  exe: /g/m.exe\n  prefix: /p\n",
+          { "1:/g/m.exe", "/p" } },
+        { "4 KiB of NULs after a sound file", "@lutris-crashed.yml", { "/games/start" } },
         { "escapes in double quotes, folded; nested mappings first", "@lutris-escapes.yml",
-          { "/run/media/j\xC3\xB3zef/Games/Morv\xC3\xA4nthel \xC5\x81\xC3\xB3" "d\xC5\xBA "
+          { "1:/x/morv.exe", "/run/media/j\xC3\xB3zef/Games/Morv\xC3\xA4nthel \xC5\x81\xC3\xB3" "d\xC5\xBA "
             "\xF0\x9F\x98\x80\tx\\y" } },
         { "plain value folded", "@lutris-folded-plain.yml",
           { "/run/media/deck/SD Card 512/Lutris/" + long_title } },
@@ -81,7 +89,7 @@ TEST(LauncherFiles, LutrisYaml)
         { "document start", "@lutris-start.yml", { "/games/start" } },
         { "comments, keys in any order, flow style",
           "# by hand\nname: x  # the name\ngame: {exe: a.exe, prefix: /flow}  # one line\n",
-          { "/flow" } },
+          { "1:a.exe", "/flow" } },
         { "a complex key before game", "? [a, b]\n: c\ngame:\n  prefix: /after\n", { "/after" } },
         { "only the first document", "game:\n  prefix: /one\n---\ngame:\n  prefix: /two\n",
           { "/one" } },
@@ -105,7 +113,7 @@ TEST(LauncherFiles, BottlesYaml)
     check_cases(read_yaml_file, { "Path", "custom_bottles_path" }, {
         { "a placeholder", "@bottles-placeholder.yml", { "/mnt/Spiele/Bottles/Morv\xC3\xA4nthel" } },
         { "Bottles' settings", "@bottles-data.yml",
-          { "/run/media/deck/SD Card 512/Bottles for " + long_title } },
+          { "1:/run/media/deck/SD Card 512/Bottles for " + long_title } },
     });
 }
 
@@ -118,6 +126,8 @@ TEST(LauncherFiles, HeroicJson)
           { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
         { "one line, \\u and \\/ escapes", "@heroic-game-line.json",
           { "/home/deck/Games/Morv\xC3\xA4nthel \xF0\x9F\x98\x80" } },
+        { "4 KiB of NULs after a sound file", "@heroic-game-crashed.json",
+          { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
         { "not under a game, not text, or holding NUL",
           "{\"winePrefix\": \"/top\", \"a\": {\"winePrefix\": null}, \"b\": {\"winePrefix\": "
           "[\"/list\"]}, \"c\": {\"winePrefix\": \"/x\\u0000y\"}}",
@@ -128,27 +138,39 @@ TEST(LauncherFiles, HeroicJson)
         { "past the nesting limit the file ends",
           "{\"x\": " + nested(40, "[", "]", "") + ", \"a\": {\"winePrefix\": \"/deep\"}}", {} },
     });
-    check_cases(read_json_file, { "defaultSettings/winePrefix" }, {
+    check_cases(read_json_file, { "defaultSettings/winePrefix", "defaultSettings/defaultWinePrefixDir",
+                                  "defaultSettings/defaultWinePrefix" }, {
         { "Heroic's default prefix", "@heroic-config.json",
           { "/home/deck/Games/Heroic/Prefixes/default" } },
+        { "the folder for new games' prefixes, both names", "@heroic-config-dirs.json",
+          { "2:/run/media/deck/SD/Prefixes", "1:/run/media/deck/SD/Prefixes",
+            "/home/deck/Games/Heroic/Prefixes/shared" } },
         { "a game's file has none", "@heroic-game.json", {} },
     });
 }
 
 TEST(LauncherFiles, SteamVdf)
 {
-    std::string many = "\"libraryfolders\" {";
-    std::vector<std::string> capped;
-    for (int i = 0; i < 300; i++) {
-        many += " \"" + std::to_string(i) + "\" { \"path\" \"/lib" + std::to_string(i) + "\" }";
-        if (i < tree_path_limit)
-            capped.push_back("/lib" + std::to_string(i));
+    // A file at the size limit, as full of libraries as it can be: all are
+    // given.
+    std::string many = "libraryfolders{";
+    std::vector<std::string> all;
+    for (int i = 0; many.size() < launcher_file_limit - 20; i++) {
+        std::string lib = "/" + std::to_string(i % 1000);
+        many += "0 " + lib + " ";
+        all.push_back("1:" + lib);
     }
-    many += " }";
+    many += "}";
     check_cases(read_vdf_file, { "libraryfolders/*/path", "libraryfolders/#" }, {
         { "today's layout", "@libraryfolders.vdf",
           { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
-        { "the old layout", "@libraryfolders-old.vdf", { "/mnt/games/SteamLibrary", "D:\\Steam" } },
+        { "the old layout", "@libraryfolders-old.vdf",
+          { "1:/mnt/games/SteamLibrary", "1:D:\\Steam" } },
+        { "4 KiB of NULs after a sound file", "@libraryfolders-crashed.vdf",
+          { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
+        { "text after a NUL is not read",
+          "\"libraryfolders\" { \"0\" { \"path\" \"/a\" }\0 \"1\" { \"path\" \"/b\" } }"s,
+          { "/a" } },
         { "all on one line, keys in any case",
           "\"LibraryFolders\" { \"0\" { \"path\" \"/x\" } \"1\" { \"Path\" \"/y\" \"apps\" { } } }",
           { "/x", "/y" } },
@@ -157,7 +179,8 @@ TEST(LauncherFiles, SteamVdf)
           "\t\t\"PATH\"\t\t\"/a\\\\b\\\"c\"\r\n\t}\r\n}\r\n",
           { "/a\\b\"c" } },
         { "bare tokens and a condition",
-          "libraryfolders{0{path /bare [$LINUX] label x}1 { path \"/q\" }}", { "/bare", "/q" } },
+          "libraryfolders{0{path /bare [$LINUX] label x}1 { path \"/q\" } 2 /old}",
+          { "/bare", "/q", "1:/old" } },
         { "another top key", "\"other\" { \"0\" { \"path\" \"/no\" } }", {} },
         { "cut short: what came before stands",
           "\"libraryfolders\" { \"0\" { \"path\" \"/kept\" } \"1\" { \"path\" \"/cut", { "/kept" } },
@@ -167,7 +190,7 @@ TEST(LauncherFiles, SteamVdf)
         { "past the nesting limit the file ends",
           "\"x\" " + nested(40, "{ \"k\" ", "} ", "") + "\"libraryfolders\" { \"0\" \"/deep\" }",
           {} },
-        { "at most 256 paths from one file", many, capped },
+        { "a 1 MiB file of libraries gives them all", many, all },
     });
 }
 
@@ -179,7 +202,7 @@ TEST(LauncherFiles, ReadIsBounded)
     std::string fifo = dir.path + "/fifo", nul = dir.path + "/nul";
     ASSERT_TRUE(write_file(at_limit, std::string(launcher_file_limit, '#')));
     ASSERT_TRUE(write_file(over, std::string(launcher_file_limit + 1, '#')));
-    ASSERT_TRUE(write_file(nul, std::string("a\0b", 3)));
+    ASSERT_TRUE(write_file(nul, std::string("ab\0c\0", 5)));
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const struct {
         std::string file;
@@ -188,7 +211,7 @@ TEST(LauncherFiles, ReadIsBounded)
     } cases[] = {
         { at_limit, (long)launcher_file_limit, wine_ok },
         { over, -1, wine_too_large },
-        { nul, -1, wine_not_found },
+        { nul, 2, wine_ok },  // up to the first NUL
         { "/proc/self/comm", 11, wine_ok },             // size 0 as fstat has it, and read whole
         { "/proc/self/pagemap", -1, wine_too_large },   // size 0 too, and it goes on and on
         { "/dev/zero", -1, wine_not_found },

@@ -12,6 +12,8 @@ reads, each the way its launcher writes it:
   one line with \\u escapes and \\/, as other writers leave it.
 - Steam's libraryfolders.vdf, today's and the old format: Steam's own
   layout, tabs and quoted tokens, written out here as Steam writes it.
+- Files cut short by a crash: a sound file of each format followed by the
+  4 KiB of NULs that a crash before its data reached the disk leaves.
 
 Run it from anywhere; it overwrites the files it writes. The expected
 paths are in launchers_test.cc."""
@@ -34,6 +36,14 @@ def yaml_file(name, value, **options):
     write(name, yaml.safe_dump(value, default_flow_style=False, **options))
 
 
+def crashed(name, source):
+    """`source`'s bytes and then a block of NULs, as a crash leaves them."""
+    with open(os.path.join(HERE, source), "rb") as f:
+        data = f.read()
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data + b"\0" * 4096)
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
 
@@ -51,6 +61,11 @@ def main():
         "game": {"prefix": "/run/media/deck/SD Card 512/Lutris/Morvanthel: it's " + LONG}})
     # Lutris with an explicit document start.
     yaml_file("lutris-start.yml", {"game": {"prefix": "/games/start"}}, explicit_start=True)
+    # Lutris: a game added by hand, an exe and no prefix, as Lutris saves it.
+    yaml_file("lutris-exe.yml", {
+        "game": {"args": "", "exe": "/home/deck/Games/morvanthel/drive_c/Games/Morv\u00e4nthel/"
+                                    "Morvanthel.exe", "working_dir": ""},
+        "system": {}, "wine": {"version": "lutris-GE-Proton8-26-x86_64"}})
 
     # Bottles: a placeholder pointing elsewhere, and Bottles' own settings.
     yaml_file("bottles-placeholder.yml", {"Path": "/mnt/Spiele/Bottles/Morv\u00e4nthel"})
@@ -73,6 +88,15 @@ def main():
                             "defaultInstallPath": "/home/deck/Games/Heroic",
                             "winePrefix": "/home/deck/Games/Heroic/Prefixes/default"},
         "version": "v0"}, indent=2, ensure_ascii=False))
+    # Today's Heroic: the folder for new games' prefixes under its new name
+    # and its old one, and the shared global prefix.
+    write("heroic-config-dirs.json", json.dumps({
+        "defaultSettings": {"defaultInstallPath": "/home/deck/Games/Heroic",
+                            "defaultWinePrefix": "/run/media/deck/SD/Prefixes",
+                            "defaultWinePrefixDir": "/run/media/deck/SD/Prefixes",
+                            "winePrefix": "/home/deck/Games/Heroic/Prefixes/shared",
+                            "wineVersion": {"bin": "/usr/bin/wine", "name": "Wine"}},
+        "version": "v0"}, indent=2, ensure_ascii=False))
 
     # Steam: today's library list and the old one.
     write("libraryfolders.vdf",
@@ -85,6 +109,11 @@ def main():
           '"LibraryFolders"\n{\n\t"TimeNextStatsReport"\t\t"1700000000"\n'
           '\t"ContentStatsID"\t\t"-123"\n\t"1"\t\t"/mnt/games/SteamLibrary"\n'
           '\t"2"\t\t"D:\\\\Steam"\n}\n')
+
+    # Crashed files of each format.
+    crashed("libraryfolders-crashed.vdf", "libraryfolders.vdf")
+    crashed("heroic-game-crashed.json", "heroic-game.json")
+    crashed("lutris-crashed.yml", "lutris-start.yml")
 
 
 if __name__ == "__main__":

@@ -268,6 +268,96 @@ const layout layouts[] = {
     { "uninstall entry alone",
       [](const prefix_home &h) { h.add_prefix(steam + "6/pfx", "", game_system_reg(game + "\\")); },
       "~/.local/share/Steam/steamapps/compatdata/6/pfx" },
+    { "Lutris, exe and no prefix: the prefix above the exe",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: " + h.at("lut/morv/drive_c/Games/Morvanthel/Morvanthel.exe") +
+                      "\nname: Morvanthel\nwine: {}\n");
+          h.add_prefix("lut/morv", game_user_reg(game));
+      },
+      "lut/morv" },
+    { "Lutris, exe and no prefix: the exe's folders in another case, ~, a missing exe",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: ~/LUT/Morv/Drive_C/GAMES/gone/m.exe\n");
+          h.add_prefix("~/lut/morv", game_user_reg(game));
+          h.folder("~/lut/morv/drive_c/games");
+      },
+      "~/lut/morv" },
+    { "Lutris, exe and no prefix: prefix/ before pfx/, the first folder up wins",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml", "game:\n  exe: " + h.at("outer/drive_c/g/x/m.exe") + "\n");
+          h.add_prefix("outer", game_user_reg("C:\\Outer"), "", 3000);
+          h.add_prefix("outer/drive_c/g/prefix", game_user_reg(game), "", 1000);
+          h.add_prefix("outer/drive_c/g/pfx", game_user_reg("C:\\Pfx"), "", 2000);
+      },
+      "outer/drive_c/g/prefix" },
+    { "Lutris, exe and no prefix: pfx/, with . and .. taken as the kernel takes them",
+      [](const prefix_home &h) {
+          h.folder("real/deep");
+          h.link("real/link", "deep");
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: " + h.at("real/./link/../proton/game/m.exe") + "\n");
+          h.add_prefix("real/proton/pfx", game_user_reg(game));  // below real/deep/.. = real
+      },
+      "real/proton/pfx" },
+    { "Lutris, a prefix without drive_c/ is not Lutris's",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml", "game:\n  exe: " + h.at("bare/g/m.exe") + "\n");
+          h.write("bare/user.reg", game_user_reg(game));
+      },
+      "" },
+    { "Lutris, a prefix: given, the exe is not followed",
+      [](const prefix_home &h) {
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: " + h.at("byexe/drive_c/m.exe") + "\n  prefix: " + h.at("named") + "\n");
+          h.add_prefix("byexe", game_user_reg("C:\\ByExe"), "", 2000);
+          h.add_prefix("named", game_user_reg(game), "", 1000);
+      },
+      "named" },
+    { "Heroic's folder for new games' prefixes",
+      [](const prefix_home &h) {
+          h.write("~/.config/heroic/config.json",
+                  "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" + h.at("SD/Prefixes") +
+                      "\",\n    \"winePrefix\": \"" + h.at("SD/Prefixes/shared") + "\"\n  }\n}");
+          h.add_prefix("SD/Prefixes/shared", other_reg());
+          h.add_prefix("SD/Prefixes/Morvanthel The Long Winter", game_user_reg(game));
+      },
+      "SD/Prefixes/Morvanthel The Long Winter" },
+    { "Heroic's folder for new games' prefixes, old name, Proton",
+      [](const prefix_home &h) {
+          h.write("~/.config/heroic/config.json",
+                  "{\"defaultSettings\":{\"defaultWinePrefix\":\"~/HP\"}}");
+          h.add_prefix("~/HP/abcdef123/pfx", game_user_reg(game));
+      },
+      "~/HP/abcdef123/pfx" },
+    { "Steam, library list with 4 KiB of NULs at its end",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sd") +
+                      "\"\n\t}\n}\n" + std::string(4096, '\0'));
+          h.add_prefix("sd/steamapps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "sd/steamapps/compatdata/3/pfx" },
+    { "Steam, 1,000 libraries listed, the game's last",
+      [](const prefix_home &h) {
+          std::string list = "\"libraryfolders\" {";
+          for (int i = 0; i < 1000; i++)
+              list += " \"" + std::to_string(i) + "\" { \"path\" \"" + h.at("l/" + std::to_string(i)) + "\" }";
+          h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf", list + " }");
+          h.add_prefix("l/999/steamapps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "l/999/steamapps/compatdata/3/pfx" },
+    { "Steam, a library's path with . and .. taken as the kernel takes them",
+      [](const prefix_home &h) {
+          h.folder("far/away");
+          h.link("near", "far/away");
+          h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\" { \"1\" { \"path\" \"" + h.at(".//near/./../LIB/.") + "\" } }");
+          h.add_prefix("lib/steamapps/compatdata/3/pfx", other_reg());  // near/.. is not here
+          h.add_prefix("far/lib/steamapps/compatdata/3/pfx", game_user_reg(game));
+      },
+      "far/lib/steamapps/compatdata/3/pfx" },
     { "dot folders are not entries",
       [](const prefix_home &h) { h.add_prefix("~/.cxoffice/.hidden", game_user_reg(game)); },
       "" },
@@ -496,7 +586,8 @@ std::map<int, int> count_opens(int fd)
 }
 
 // One library named in many spellings, in both lists of two roots, and a
-// root reached through links: each compatdata is listed once.
+// root reached through links: each compatdata is listed once, and each
+// library list read once.
 TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
 {
     prefix_home h;
@@ -518,7 +609,9 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     add_game(h, "lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
 
     std::map<int, std::string> names;
-    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata" },
+    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata",
+                              "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                              "~/.local/share/Steam/config/libraryfolders.vdf" },
                          &names);
     located r = locate();
     std::map<int, int> opens = count_opens(fd);
@@ -526,6 +619,36 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     for (const auto &[wd, name] : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(opens[wd], 1);
+    }
+}
+
+// Launcher files that are links to a named pipe or a folder, in every
+// format's place: each is looked at and never opened, as some devices act
+// on an open.
+TEST(PrefixSearch, LauncherFilesThatAreNotRegularAreNotOpened)
+{
+    const char *const files[] = {
+        "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+        "~/.config/heroic/GamesConfig/a.json",
+        "~/.config/heroic/config.json",
+        "~/.config/lutris/games/a.yml",
+        "~/.local/share/bottles/data.yml",
+        "~/.local/share/bottles/bottles/B/placeholder.yml",
+    };
+    for (const char *target : { "fifo", "folder" }) {
+        SCOPED_TRACE(target);
+        prefix_home h;
+        if (std::string(target) == "fifo")
+            ASSERT_EQ(0, mkfifo(h.at(target).c_str(), 0600));
+        else
+            h.folder(target);
+        for (const char *file : files)
+            h.link(file, h.at(target));
+        std::map<int, std::string> names;
+        int fd = watch_opens(h, { target }, &names);
+        located r = locate();
+        EXPECT_EQ(r.folder, "<none>");
+        EXPECT_EQ(count_opens(fd)[names.begin()->first], 0);
     }
 }
 
