@@ -5,6 +5,21 @@
 # empty root that holds only it and a Wine prefix, and checks the archive.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/test-release.sh [-h | --help]
+
+Builds the Linux download and its archive and checks them: a static,
+stripped x86_64 program that needs no name service, runs from the archive
+in an empty root (with WINEPREFIX, and as on a Steam Deck), and an archive
+that packs again to the same bytes. Work files go to build/release-test.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 need_packages $build_packages binutils sqlite3
