@@ -36,18 +36,19 @@ add() {
         eval "$list=\"\$$list '$1' '$quoted'\""
     done
 }
+. scripts/usage.sh
+answer_help "$@"
 while [ $# -gt 0 ]; do
     case $1 in
-    -h | --help) usage; exit 0 ;;
     --*=*) name=${1%%=*} value=${1#*=}; shift; set -- "$name" "$value" "$@"; continue ;;
     esac
-    [ $# -ge 2 ] || { echo "bench/run.sh: $1 needs a value (see --help)" >&2; exit 2; }
+    [ $# -ge 2 ] || refuse_arguments "$1 needs a value"
     case $1 in
     --seed) add --seed "$2" bench_args search_args ;;
     --rows | --reg-mb | --pairs) add "$1" "$2" bench_args ;;
     --prefixes) add --prefixes "$2" search_args ;;
     --search-pairs) add --pairs "$2" search_args ;;
-    *) echo "bench/run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+    *) refuse_arguments "unknown option $1" ;;
     esac
     shift 2
 done

@@ -8,6 +8,22 @@
 #   printf 'y\ny\nk' | sh scripts/demo.sh      # the same, unattended
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/demo.sh [-h | --help]
+
+Builds build/native and runs the tool on a sample installation in
+build/demo, with the answers read from standard input (type them, or pipe
+them: printf 'y\ny\nk' | sh scripts/demo.sh); shows the loot-table names
+before and after. Run as root, it first installs the Debian packages it
+needs; otherwise it prints the apt-get line for them.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 # Installing reads nothing of the answers waiting on standard input.

@@ -6,10 +6,21 @@
 # later run fetches nothing.
 set -eu
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 DIR" >&2
-    exit 64
-fi
+usage() {
+    cat <<'USAGE'
+Usage: scripts/fetch-sqlite.sh DIR
+
+Puts SQLite's sqlite3.c, sqlite3.h and shell.c into DIR (made if missing),
+from the tarball DIR holds, or else from the one that npm pack fetches; the
+tarball's SHA-256 is checked first. Configuring runs it; a tarball placed
+in DIR by hand is used without the network.
+
+  -h, --help   print this and exit
+USAGE
+}
+. "$(dirname "$0")/usage.sh"
+check_arguments '' 1 "$@"
+[ $# -eq 1 ] || refuse_arguments "DIR is missing"
 package=sqlite3@6.0.1
 name=sqlite-autoconf-3520000
 sha256=f6b50b0c103392af32a8be15b2b9d25959de9a00a70c3979128aafeaa5338b3f

@@ -10,9 +10,25 @@
 #   scripts/make-fold-table.sh > /tmp/table.txt
 #   scripts/make-fold-table.sh --check   # fails when fold.cc holds another table
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/make-fold-table.sh [--check]
+
+Asks the test Wine for the uppercase table it matches file names by and
+prints it as the C++ table of src/wine/fold.cc. Needs Wine and MinGW-w64
+(installed as root).
+
+  --check      compare with the table in src/wine/fold.cc instead; fails
+               when they differ
+  -h, --help   print this and exit
+USAGE
+}
+. "$here/usage.sh"
+check_arguments --check 0 "$@"
 check=false
 [ "${1:-}" = --check ] && check=true
-here=$(cd "$(dirname "$0")" && pwd)
 . "$here/deps.sh"
 need_packages wine wine64 g++-mingw-w64-i686 python3
 

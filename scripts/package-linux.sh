@@ -7,6 +7,22 @@
 # default the time of the last commit), gzip without name or time.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/package-linux.sh [-h | --help]
+
+Builds the Linux download (preset linux-release) and packs it with its
+README.txt into
+build/linux-release/morvanthel-hotfix-<version>-linux-x86_64.tar.gz, with
+SHA256SUMS-linux-x86_64 beside it; prints the archive's path. Files are
+dated SOURCE_DATE_EPOCH, by default the last commit's time.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 need_packages $build_packages
 need_npm

@@ -10,6 +10,22 @@
 # the time of the last commit (or $SOURCE_DATE_EPOCH when that is set).
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/package-windows.sh [BUILD]
+
+Cross-builds the Windows program (preset windows) in the folder BUILD
+(build/windows when not given) and makes the players' zip
+BUILD/morvanthel-hotfix-<version>-win32.zip and BUILD/SHA256SUMS-win32;
+prints the zip's path. Entries are dated SOURCE_DATE_EPOCH, by default the
+last commit's time.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 1 "$@"
 . scripts/deps.sh
 need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32 zip
 need_npm

@@ -6,6 +6,21 @@
 # a file manager starts it, and checks the archive.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/test-release.sh [-h | --help]
+
+Builds the Linux download and its archive and checks them: a static,
+stripped x86_64 program that needs no name service, runs from the archive
+in an empty root (with WINEPREFIX, and as on a Steam Deck), and an archive
+that packs again to the same bytes. Work files go to build/release-test.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 need_packages $build_packages binutils sqlite3
@@ -213,11 +228,61 @@ if grep -q "$(printf '\r')" "$readme"; then fail "README has CR"; else pass "REA
 grep -q '@' "$readme" && fail "README has an unfilled @ field"
 grep -qx "Version $version" "$readme" || fail "README names no version $version"
 for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'backup' \
-    'Close the game' 'Error 8 while stepping the statement.' 'Error 14 while opening the database.'; do
+    'Close the game' 'Error 8 while stepping the statement.' 'Error 14 while opening the database.' \
+    'Error 10 while closing the database.' 'WINEPREFIX=/run/media/mmcblk0p1/steamapps/compatdata/'; do
     grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
 done
 # Named apart from the Windows zip's SHA256SUMS-win32, for one release page.
 sums=SHA256SUMS-linux-x86_64
+
+# readme_commands FILE: prints the commands of FILE's first indented block
+# that goes from `cd ~/Downloads` to `chmod +x morvanthel-hotfix`.
+readme_commands() {
+    sed -n '/^ *cd ~\/Downloads$/,/^ *chmod +x morvanthel-hotfix$/{s/^ *//;p;}' "$1" |
+        sed '/^chmod/q'
+}
+
+# run_readme FILE NAME: runs those commands as a player would, in a home
+# whose Downloads holds the archive and its checksum; the program must be
+# unpacked there, executable and the built one.
+run_readme() {
+    home=$PWD/$work/readme-$2
+    mkdir -p "$home/Downloads"
+    cp "$archive" "$out/$sums" "$home/Downloads/"
+    commands=$(readme_commands "$1")
+    [ -n "$commands" ] || { fail "$2: no commands from cd ~/Downloads to chmod"; return; }
+    printf '%s\n' "$commands" | sed 's/^/    /'
+    if (cd "$home" && HOME=$home sh -eu -c "$commands") >"$work/readme-$2.out" 2>&1; then
+        pass "$2: its commands ran"
+    else
+        fail "$2: its commands failed: $(cat "$work/readme-$2.out")"
+    fi
+    [ -x "$home/Downloads/$name/morvanthel-hotfix" ] &&
+        cmp -s "$home/Downloads/$name/morvanthel-hotfix" "$bin" && pass "$2: the program is unpacked" ||
+        fail "$2: no executable $name/morvanthel-hotfix in Downloads"
+}
+
+echo "== the READMEs' commands"
+run_readme "$readme" README.txt
+case $commands in *"sha256sum -c $sums"*) ;; *) fail "README.txt does not check $sums" ;; esac
+grep -qxF "$name.tar.gz: OK" "$work/readme-README.txt.out" && pass "README.txt: the checksum holds" ||
+    fail "README.txt: sha256sum said $(cat "$work/readme-README.txt.out")"
+run_readme README.md README.md
+
+# As README.md tells: SQLite's tarball placed by hand into a new build
+# folder, configured without the network and with an npm that fails.
+echo "== configuring without the network"
+offline=$PWD/$work/offline
+mkdir -p "$offline/build/sqlite" "$offline/bin"
+cp "$out"/sqlite/sqlite-autoconf-*.tar.gz "$offline/build/sqlite/"
+printf '#!/bin/sh\necho "npm was called" >&2\nexit 1\n' >"$offline/bin/npm"
+chmod +x "$offline/bin/npm"
+if PATH=$offline/bin:$PATH $enter unshare -n cmake --preset native -B "$offline/build" \
+    >"$offline/configure.log" 2>&1 && [ -s "$offline/build/sqlite/sqlite3.c" ]; then
+    pass "configured with the tarball placed by hand"
+else
+    fail "configuring with the tarball placed by hand: $(tail -n 15 "$offline/configure.log")"
+fi
 (cd "$out" && sha256sum -c --status "$sums") && pass "$sums verifies" ||
     fail "$sums does not verify"
 grep -qx "[0-9a-f]\{64\}  $name.tar.gz" "$out/$sums" || fail "$sums: $(cat "$out/$sums")"

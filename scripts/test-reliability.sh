@@ -6,6 +6,20 @@
 # input, and the replay of every input a fuzzer ever failed on.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/test-reliability.sh [-h | --help]
+
+Runs the program under valgrind, each fuzz target for HOTFIX_FUZZ_SECONDS
+(default 60) seconds, printing its executions, and the kill trials of the
+Windows program under Wine. Keeps an input that failed in fuzz/regressions/.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 need_packages $build_packages libsqlite3-dev libgtest-dev sqlite3 wine wine64 \
     clang libclang-rt-14-dev valgrind

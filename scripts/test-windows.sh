@@ -6,6 +6,20 @@
 # piped answers.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/test-windows.sh [-h | --help]
+
+Builds the Windows program and its zip, checks that two clean builds in
+other folders give the same bytes, and runs the tests of tests/windows/
+under Wine with CTest.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 # locales: the sources localedef makes the code page tests' locales from;
 # xvfb: the display under which Wine gives a console a window to read back.

@@ -8,6 +8,23 @@
 # when one was skipped.
 set -eu
 cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/test.sh [-h | --help]
+
+Builds everything and runs every test: the presets native and sanitize
+with CTest, the update's tests against the system's SQLite, and each
+scripts/test-*.sh. Run as root, it first installs every Debian package the
+tests need (and adds the i386 architecture for wine32); otherwise it skips
+the parts whose packages are missing. Exits 1 when a part failed, 3 when
+one was skipped. About 10 minutes on a large machine.
+
+  -h, --help   print this and exit
+USAGE
+}
+. scripts/usage.sh
+check_arguments '' 0 "$@"
 . scripts/deps.sh
 
 # What each part needs. Some tests read Wine prefixes that Wine writes,
