@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "wine/launcher_tree.h"
-#include "wine/launchers.h"
+#include "wine/launchers/launcher_tree.h"
+#include "wine/launchers/launchers.h"
 
 namespace {
 

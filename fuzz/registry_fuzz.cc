@@ -21,8 +21,8 @@
 #include "fuzz_files.h"
 #include "locate/locate.h"
 #include "update/host_path.h"
-#include "wine/drives.h"
-#include "wine/hive.h"
+#include "wine/host/drives.h"
+#include "wine/registry/hive.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #!/bin/sh
-# Makes the table of src/wine/fold.cc: the uppercase table that Wine
+# Makes the table of src/wine/host/fold.cc: the uppercase table that Wine
 # matches file names by, asked from the test Wine itself. A small Windows
 # program (scripts/fold-table/upcase_dump.c, built with MinGW-w64) prints
 # every UTF-16 unit that RtlUpcaseUnicodeChar changes and checks each one
 # against Wine's own lookup of a real folder; this script joins the units
 # into ranges and prints the C++ table, to be pasted between the markers
-# in src/wine/fold.cc. Wine is only needed here and by the tests.
+# in src/wine/host/fold.cc. Wine is only needed here and by the tests.
 #
 #   scripts/make-fold-table.sh > /tmp/table.txt
 #   scripts/make-fold-table.sh --check   # fails when fold.cc holds another table
@@ -17,10 +17,10 @@ usage() {
 Usage: scripts/make-fold-table.sh [--check]
 
 Asks the test Wine for the uppercase table it matches file names by and
-prints it as the C++ table of src/wine/fold.cc. Needs Wine and MinGW-w64
+prints it as the C++ table of src/wine/host/fold.cc. Needs Wine and MinGW-w64
 (installed as root).
 
-  --check      compare with the table in src/wine/fold.cc instead; fails
+  --check      compare with the table in src/wine/host/fold.cc instead; fails
                when they differ
   -h, --help   print this and exit
 USAGE
@@ -69,9 +69,9 @@ for i in range(0, len(cells), 3):
 PY
 
 if $check; then
-    sed -n '/make-fold-table.sh: begin/,/make-fold-table.sh: end/p' "$here/../src/wine/fold.cc" |
+    sed -n '/make-fold-table.sh: begin/,/make-fold-table.sh: end/p' "$here/../src/wine/host/fold.cc" |
         sed '1,2d;$d' | sed '$d' >"$work/kept.txt"
-    diff "$work/kept.txt" "$work/table.txt" && echo "src/wine/fold.cc holds the table of $(wine --version)"
+    diff "$work/kept.txt" "$work/table.txt" && echo "src/wine/host/fold.cc holds the table of $(wine --version)"
 else
     cat "$work/table.txt"
 fi

@@ -15,9 +15,9 @@
 
 #include "common/console.h"
 #include "common/shell_word.h"
-#include "wine/paths.h"
-#include "wine/prefix.h"
-#include "wine/search.h"
+#include "wine/host/paths.h"
+#include "wine/host/prefix.h"
+#include "wine/launchers/search.h"
 
 namespace {
 

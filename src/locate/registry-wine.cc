@@ -1,12 +1,12 @@
 // POSIX backend of the registry seam: answers lookups from the registry
 // files of the Wine prefix (user.reg for HKEY_CURRENT_USER, system.reg for
 // HKEY_LOCAL_MACHINE), read straight from disk without a running Wine.
-// reg_open_key copies the key's lines out of the file (wine/hive.h); the
+// reg_open_key copies the key's lines out of the file (wine/registry/hive.h); the
 // queries decode from that copy.
 #include "locate/registry.h"
-#include "wine/hive.h"
-#include "wine/paths.h"
-#include "wine/prefix.h"
+#include "wine/registry/hive.h"
+#include "wine/host/paths.h"
+#include "wine/host/prefix.h"
 
 #include <stdlib.h>
 

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "wine/drives.h"
-#include "wine/prefix.h"
+#include "wine/host/drives.h"
+#include "wine/host/prefix.h"
 
 char *map_host_path(const char *path)
 {

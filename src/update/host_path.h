@@ -11,7 +11,7 @@ char *map_host_path(const char *path);
 
 // Returns whether `host`, a name that map_host_path gave, can name a file
 // at all: false for a Windows path that the host's Wine refuses to look up
-// (see wine/drives.h), so that the player is not shown a stand-in name.
+// (see wine/host/drives.h), so that the player is not shown a stand-in name.
 bool can_name_host_file(const char *host);
 
 #endif

@@ -1,7 +1,7 @@
 // Tests of the Wine registry backend: lookups in registry files that Wine
 // itself wrote (the prefixes make-wine-prefix.sh builds in WINE_FIXTURE_DIR),
 // which hive each lookup reads and where the prefix comes from. The corners
-// of the format are tested on the hive reader itself (tests/wine).
+// of the format are tested on the hive reader itself (tests/wine/registry).
 #include "locate/registry.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Value data of every kind as Wine's registry files spell it, and what it
-// reads as: one table, run on the text decoder (tests/wine/reg_text_test.cc)
-// and on the hive reader over whole files (tests/wine/hive_test.cc).
+// reads as: one table, run on the text decoder (tests/wine/registry/reg_text_test.cc)
+// and on the hive reader over whole files (tests/wine/registry/hive_test.cc).
 #ifndef HOTFIX_TESTS_SUPPORT_REG_VALUE_CASES_H
 #define HOTFIX_TESTS_SUPPORT_REG_VALUE_CASES_H
 

@@ -1,0 +1,125 @@
+// A path followed one component at a time from the folder last reached
+// (openat), so its cost grows with its length and not with the square of
+// it, and "." and ".." mean what the kernel makes of them.
+#include "wine/host/case_walk.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "wine/host/fold.h"
+#include "wine/status.h"
+
+namespace {
+
+// The entry of folder `at` that is `name` (`length` bytes) regardless of
+// case, copied into `out` (`size` bytes); false when there is none.
+bool find_entry(int at, const char *name, size_t length, char *out, size_t size)
+{
+    int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool found = false;
+    struct dirent *e;
+    while (!found && (e = readdir(dir))) {
+        size_t n = strlen(e->d_name);
+        found = n < size && match_upcased(e->d_name, n, name, length);
+        if (found)
+            memcpy(out, e->d_name, n + 1);
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+int follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
+                      void *context, int *fd, char **found)
+{
+    if (fd)
+        *fd = -1;
+    if (found)
+        *found = nullptr;
+    size_t end = strlen(path);
+    if (path[0] != '/' || end >= PATH_MAX)
+        return wine_not_found;
+    if (last && !visit) {
+        // The kernel follows a path that is there as it is in one call.
+        int whole = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (whole >= 0) {
+            if (found && !(*found = strdup(path))) {
+                close(whole);
+                return wine_no_memory;
+            }
+            if (fd)
+                *fd = whole;
+            else
+                close(whole);
+            return wine_ok;
+        }
+    }
+    // Without the last component what is left is the path's folder, as
+    // Python's dirname gives it: all up to the last '/'.
+    while (!last && end > 0 && path[end - 1] != '/')
+        end--;
+    char shown[PATH_MAX] = "/", name[PATH_MAX], match[PATH_MAX];
+    size_t n = 0;  // the length of `shown`, 0 while it is "/"
+    int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return wine_not_found;
+    int rc = visit ? visit(at, shown, context) : wine_ok;
+    for (size_t i = 0; rc == wine_ok;) {
+        while (i < end && path[i] == '/')
+            i++;
+        if (i == end)
+            break;
+        size_t length = strcspn(path + i, "/");
+        if (i + length > end)
+            length = end - i;
+        memcpy(name, path + i, length);
+        name[length] = 0;
+        i += length;
+        if (strcmp(name, ".") == 0)
+            continue;
+        const char *taken = name;
+        int next = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && strcmp(name, "..") != 0 && *listings > 0) {
+            (*listings)--;
+            if (find_entry(at, name, length, match, sizeof match)) {
+                taken = match;
+                next = openat(at, match, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            }
+        }
+        size_t more = strlen(taken);
+        if (next >= 0 && n + 1 + more >= sizeof shown) {
+            close(next);
+            next = -1;
+        }
+        if (next < 0) {
+            rc = wine_not_found;
+            break;
+        }
+        shown[n] = '/';
+        memcpy(shown + n + 1, taken, more + 1);
+        n += 1 + more;
+        close(at);
+        at = next;
+        if (visit)
+            rc = visit(at, shown, context);
+    }
+    if (rc == wine_ok && found && !(*found = strdup(shown)))
+        rc = wine_no_memory;
+    if (rc == wine_ok && fd)
+        *fd = at;
+    else
+        close(at);
+    return rc;
+}

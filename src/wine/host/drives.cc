@@ -1,0 +1,290 @@
+// On a POSIX host the Windows path is mapped onto the Wine prefix as Wine
+// maps it, in two steps. First the path's form is told apart (drive, UNC,
+// device, \\?\ ...) and its names are put in Wine's order: the names of a
+// normal path resolved in the text as Windows resolves them, those of a
+// \\?\ path taken as they are. Then the device leads into
+// <prefix>/dosdevices and each name is matched on the disk without regard
+// to case (Wine's uppercase table, see wine/host/fold.h) when no entry of
+// exactly that name exists. Nothing is created.
+#include "wine/host/drives.h"
+
+#include <ctype.h>
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "wine/host/fold.h"
+#include "wine/status.h"
+
+const char unreachable_host_path[] = "/dev/null/unreachable";
+
+namespace {
+
+// The drive that holds the host's root, on which a path without a drive
+// letter is taken, as for a program that Wine started outside drive_c.
+const char current_drive[] = "z:";
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// A growing text, always ending in a zero byte: the host path, or the
+// names of the Windows path, each after a '/'.
+struct host_path {
+    char *text;
+    size_t used, capacity;
+};
+
+// Appends `name` (of `length` bytes) to `path` with a slash before it.
+// Returns wine_ok, or wine_no_memory when memory runs out (`path` is
+// unchanged then). A matched
+// entry may be longer than the component it replaces, so this grows.
+int append_component(host_path *path, const char *name, size_t length)
+{
+    size_t needed = path->used + 1 + length + 1;
+    if (needed > path->capacity) {
+        char *grown = (char *)realloc(path->text, needed * 2);
+        if (!grown)
+            return wine_no_memory;
+        path->text = grown;
+        path->capacity = needed * 2;
+    }
+    path->text[path->used++] = '/';
+    memcpy(path->text + path->used, name, length);
+    path->used += length;
+    path->text[path->used] = 0;
+    return wine_ok;
+}
+
+// Drops the last name of `names`, never one before `mark`.
+void drop_last_name(host_path *names, size_t mark)
+{
+    while (names->used > mark && names->text[names->used - 1] != '/')
+        names->used--;
+    if (names->used > mark)
+        names->used--;
+    names->text[names->used] = 0;
+}
+
+// Appends the names of `text` to `names` as Windows resolves a full path:
+// either separator, empty names skipped, "." dropped, ".." dropping the
+// name before it down to `mark`, one trailing dot off a name that a
+// separator follows and, with `last`, every trailing dot and blank off
+// the final name. Returns wine_ok, or wine_no_memory when memory runs out.
+int append_resolved(host_path *names, const char *text, size_t mark, bool last)
+{
+    while (*text) {
+        while (is_separator(*text))
+            text++;
+        size_t length = 0;
+        while (text[length] && !is_separator(text[length]))
+            length++;
+        if (length == 0)
+            break;
+        const char *name = text;
+        text += length;
+        if (length == 1 && name[0] == '.')
+            continue;
+        if (length == 2 && name[0] == '.' && name[1] == '.') {
+            drop_last_name(names, mark);
+            continue;
+        }
+        if (*text)
+            length -= name[length - 1] == '.';
+        else
+            while (last && length > 0 && (name[length - 1] == '.' || name[length - 1] == ' '))
+                length--;
+        if (length > 0 && append_component(names, name, length) != wine_ok)
+            return wine_no_memory;
+    }
+    return wine_ok;
+}
+
+// Appends the names of the \\?\ path `text` as they are. Returns
+// wine_refused for what Wine refuses there: an empty name before the end,
+// ".", "..", or a '/'.
+int append_verbatim(host_path *names, const char *text)
+{
+    while (*text) {
+        size_t length = strcspn(text, "\\/");
+        if (text[length] == '/' || (length == 0 && text[0]) ||
+            (length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.'))
+            return wine_refused;
+        if (append_component(names, text, length) != wine_ok)
+            return wine_no_memory;
+        text += length;
+        if (*text == '\\' && !*++text)
+            break;  // one separator may end the path
+    }
+    return wine_ok;
+}
+
+// Appends the names of `path`, its device first ("c:", "z:", "unc", or
+// the first name of a device path). Returns wine_ok; wine_refused for a
+// path Wine refuses to look up; wine_no_memory when memory runs out.
+int append_windows_names(host_path *names, const char *path)
+{
+    bool verbatim = !strncmp(path, "\\\\?\\", 4) || !strncmp(path, "\\??\\", 4);
+    bool device = is_separator(path[0]) && is_separator(path[1]) &&
+                  (path[2] == '.' || path[2] == '?') && (is_separator(path[3]) || !path[3]);
+    if (verbatim || device) {
+        // A device alone, with no separator after it, is no folder.
+        if (!path[3] || !path[4 + strcspn(path + 4, "\\/")])
+            return wine_refused;
+        if (verbatim)
+            return append_verbatim(names, path + 4);
+        return append_resolved(names, path + 3, 0, true);
+    }
+    if (is_separator(path[0]) && is_separator(path[1])) {
+        // \\server\share: both are the root, which ".." never leaves.
+        const char *server = path + 2;
+        while (is_separator(*server))
+            server++;
+        size_t length = strcspn(server, "\\/");
+        if (length == 0)
+            return wine_refused;
+        if (append_component(names, "unc", 3) != wine_ok ||
+            append_component(names, server, length) != wine_ok)
+            return wine_no_memory;
+        const char *share = server + length;
+        if (!*share)
+            return wine_ok;
+        share++;
+        length = strcspn(share, "\\/");
+        if (length == 0)
+            return *share ? wine_refused : wine_ok;
+        if (append_component(names, share, length) != wine_ok)
+            return wine_no_memory;
+        return append_resolved(names, share + length, names->used, true);
+    }
+    // A drive-relative C:a starts at the drive's root: the current folder
+    // of a program that Wine started is on another drive.
+    bool lettered = isalpha((unsigned char)path[0]) && path[1] == ':';
+    char drive[] = {path[0], ':'};
+    if (append_component(names, lettered ? drive : current_drive, 2) != wine_ok)
+        return wine_no_memory;
+    size_t root = names->used;
+    if (lettered) {
+        path += 2;
+    } else if (!is_separator(path[0])) {
+        // Wine's current folder is the host's, on the drive of the root.
+        char *cwd = getcwd(nullptr, 0);
+        if (!cwd)
+            return errno == ENOMEM ? wine_no_memory : wine_refused;
+        int rc = append_resolved(names, cwd, root, false);
+        free(cwd);
+        if (rc != wine_ok)
+            return rc;
+    }
+    return append_resolved(names, path, root, true);
+}
+
+// Whether Wine looks the names up at all: a device, and after it no name
+// "." or "..", none with a character that Wine refuses in names.
+bool check_names(const host_path *names)
+{
+    if (names->used == 0)
+        return false;
+    const char *name = strchr(names->text + 1, '/');
+    if (!name)
+        return true;
+    for (name++;; name++) {
+        size_t length = strcspn(name, "/");
+        if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
+            return false;
+        for (size_t i = 0; i < length; i++)
+            if ((unsigned char)name[i] < 0x20 || strchr("*?<>|\"", name[i]))
+                return false;
+        name += length;
+        if (!*name)
+            return true;
+    }
+}
+
+// Replaces the last component of `path` (starting at `start`) by the first
+// entry of its folder that equals it uppercased, when no entry has exactly
+// its name. Returns wine_ok, or wine_no_memory when memory runs out.
+int match_case(host_path *path, size_t start)
+{
+    struct stat st;
+    if (lstat(path->text, &st) == 0)
+        return wine_ok;
+    path->text[start - 1] = 0;
+    DIR *dir = opendir(path->text);
+    path->text[start - 1] = '/';
+    if (!dir)
+        return wine_ok;
+    int rc = wine_ok;
+    const char *name = path->text + start;
+    size_t length = path->used - start;
+    while (const struct dirent *entry = readdir(dir)) {
+        if (match_upcased(entry->d_name, strlen(entry->d_name), name, length)) {
+            size_t used = path->used;
+            path->used = start - 1;
+            rc = append_component(path, entry->d_name, strlen(entry->d_name));
+            if (rc != wine_ok)
+                path->used = used;
+            break;
+        }
+    }
+    closedir(dir);
+    return rc;
+}
+
+// Maps the names (device first) onto the prefix's dosdevices. Returns
+// wine_ok, or wine_no_memory when memory runs out.
+int map_names(host_path *mapped, const char *prefix, const char *names)
+{
+    const char *device = names + 1;
+    size_t device_length = strcspn(device, "/");
+    mapped->used = strlen(prefix);
+    mapped->capacity = mapped->used + sizeof "/dosdevices/" + strlen(names) + 1;
+    mapped->text = (char *)malloc(mapped->capacity);
+    if (!mapped->text)
+        return wine_no_memory;
+    memcpy(mapped->text, prefix, mapped->used + 1);
+    if (append_component(mapped, "dosdevices", 10) != wine_ok ||
+        append_component(mapped, device, device_length) != wine_ok)
+        return wine_no_memory;
+    // Wine names its devices in lower case and looks them up as they are.
+    for (size_t i = mapped->used - device_length; i < mapped->used; i++)
+        mapped->text[i] = (char)(mapped->text[i] >= 'A' && mapped->text[i] <= 'Z'
+                                     ? mapped->text[i] + ('a' - 'A')
+                                     : mapped->text[i]);
+    for (const char *name = device + device_length; *name;) {
+        name++;
+        size_t length = strcspn(name, "/");
+        size_t start = mapped->used + 1;
+        if (append_component(mapped, name, length) != wine_ok ||
+            match_case(mapped, start) != wine_ok)
+            return wine_no_memory;
+        name += length;
+    }
+    return wine_ok;
+}
+
+}  // namespace
+
+char *map_drive_path(const char *prefix, const char *path)
+{
+    host_path names = {nullptr, 0, 0};
+    int rc = append_windows_names(&names, path);
+    if (rc == wine_no_memory) {
+        free(names.text);
+        return nullptr;
+    }
+    if (rc == wine_refused || !check_names(&names)) {
+        free(names.text);
+        return strdup(unreachable_host_path);
+    }
+    host_path mapped = {nullptr, 0, 0};
+    rc = map_names(&mapped, prefix, names.text);
+    free(names.text);
+    if (rc != wine_ok) {
+        free(mapped.text);
+        return nullptr;
+    }
+    return mapped.text;
+}

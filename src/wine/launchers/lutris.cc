@@ -1,0 +1,69 @@
+// The prefix of a Lutris game whose file names an exe and no prefix, found
+// as Lutris finds it (lutris/util/wine/prefix.py, find_prefix): from the
+// exe's folder up to "/", the first folder that is a prefix or holds one
+// in prefix/ or pfx/, a prefix being a folder with drive_c/ and user.reg.
+// The exe's path has its case corrected first, as far as its folders exist
+// (fix_path_case). The walk goes down once, from "/", and keeps the deepest
+// folder that qualifies, which is the first one going up.
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "wine/host/case_walk.h"
+#include "wine/host/paths.h"
+#include "wine/launchers/search_run.h"
+#include "wine/status.h"
+
+namespace {
+
+// Where a prefix may be in each folder, in the order Lutris looks: the
+// folder itself, its prefix/ and its pfx/, with the files that make one.
+const struct {
+    const char *inner, *drive_c, *user_reg;
+} exe_prefix_places[] = {
+    { "", "drive_c", "user.reg" },
+    { "prefix", "prefix/drive_c", "prefix/user.reg" },
+    { "pfx", "pfx/drive_c", "pfx/user.reg" },
+};
+
+// Keeps in *context (a char *) the prefix that folder `fd` at `path` is or
+// holds, when there is one.
+int keep_exe_prefix(int fd, const char *path, void *context)
+{
+    char **kept = (char **)context;
+    for (const auto &p : exe_prefix_places) {
+        struct stat st;
+        if (fstatat(fd, p.drive_c, &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
+            fstatat(fd, p.user_reg, &st, 0) != 0)
+            continue;
+        char *found = *p.inner ? join_path(path, p.inner) : strdup(path);
+        if (!found)
+            return wine_no_memory;
+        free(*kept);
+        *kept = found;
+        return wine_ok;
+    }
+    return wine_ok;
+}
+
+}  // namespace
+
+int add_exe_prefix(prefix_search *s, const char *exe)
+{
+    char *expanded;
+    if (expand_path(s, exe, &expanded) != wine_ok)
+        return wine_no_memory;
+    if (!expanded)
+        return wine_ok;  // a relative exe is below a folder only Lutris's database names
+    char *kept = nullptr;
+    int rc = follow_case_blind(expanded, false, &s->listings, keep_exe_prefix, &kept, nullptr,
+                               nullptr);
+    free(expanded);
+    if (rc == wine_no_memory) {
+        free(kept);
+        return rc;
+    }
+    rc = kept ? add_candidate(s, kept) : wine_ok;
+    free(kept);
+    return rc;
+}

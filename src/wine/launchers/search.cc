@@ -1,0 +1,446 @@
+// Lists the prefixes that Wine and the game launchers keep below the home
+// folder: fixed places, and the places the launchers' own files name.
+// Steam's libraries are looked into by steam.cc.
+#include "wine/launchers/search.h"
+#include "wine/launchers/search_run.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "wine/host/fold.h"
+#include "wine/launchers/launchers.h"
+#include "wine/host/paths.h"
+#include "wine/host/prefix.h"
+
+namespace {
+
+// Which folder a place is below.
+enum place_base { base_home, base_data, base_config };
+
+// What is looked at in a place.
+enum place_kind {
+    place_folder,           // the folder itself
+    place_entries,          // each entry
+    place_entries_pfx,      // each entry, and its pfx/ (Proton's layout)
+    place_entries_prefix,   // each entry, and its prefix/
+    place_bottles,          // each entry, and where its placeholder.yml points
+    place_bottles_settings, // Bottles' data.yml: the bottles of its own folder
+    place_steam_root,       // the compatdata of each library of this Steam
+    place_heroic_configs,   // the winePrefix of each *.json, and its pfx/
+    place_heroic_settings,  // Heroic's config.json: the global prefix and its pfx/,
+                            // and the folder of new games' prefixes
+    place_lutris_configs,   // the game's prefix of each *.yml, or the one above its exe
+};
+
+struct place {
+    place_base base;
+    const char *path;
+    place_kind kind;
+};
+
+// In the order they are listed; ~/.wine comes first.
+const place places[] = {
+    { base_home, ".wine", place_folder },
+    // Steam, native, Flatpak and Snap
+    { base_home, ".steam/steam", place_steam_root },
+    { base_home, ".steam/root", place_steam_root },
+    { base_home, ".steam/debian-installation", place_steam_root },
+    { base_data, "Steam", place_steam_root },
+    { base_home, ".var/app/com.valvesoftware.Steam/.local/share/Steam", place_steam_root },
+    { base_home, ".var/app/com.valvesoftware.Steam/data/Steam", place_steam_root },
+    { base_home, "snap/steam/common/.local/share/Steam", place_steam_root },
+    { base_home, ".snap/data/steam/common/.local/share/Steam", place_steam_root },
+    // Heroic, native and Flatpak
+    { base_home, "Games/Heroic/Prefixes", place_entries_pfx },
+    { base_home, "Games/Heroic/Prefixes/default", place_entries_pfx },
+    { base_config, "heroic/GamesConfig", place_heroic_configs },
+    { base_home, ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig",
+      place_heroic_configs },
+    { base_config, "heroic/config.json", place_heroic_settings },
+    { base_home, ".var/app/com.heroicgameslauncher.hgl/config/heroic/config.json",
+      place_heroic_settings },
+    // Lutris, native and Flatpak
+    { base_config, "lutris/games", place_lutris_configs },
+    { base_data, "lutris/games", place_lutris_configs },
+    { base_home, ".var/app/net.lutris.Lutris/config/lutris/games", place_lutris_configs },
+    { base_home, ".var/app/net.lutris.Lutris/data/lutris/games", place_lutris_configs },
+    { base_home, "Games", place_entries_prefix },
+    // Bottles, native and Flatpak
+    { base_data, "bottles/bottles", place_bottles },
+    { base_home, ".var/app/com.usebottles.bottles/data/bottles/bottles", place_bottles },
+    { base_data, "bottles/data.yml", place_bottles_settings },
+    { base_home, ".var/app/com.usebottles.bottles/data/bottles/data.yml",
+      place_bottles_settings },
+    // winetricks, PlayOnLinux, CrossOver
+    { base_data, "wineprefixes", place_entries },
+    { base_home, ".PlayOnLinux/wineprefix", place_entries },
+    { base_home, ".cxoffice", place_entries },
+};
+
+// The keys of the launchers' files that name prefixes.
+// A Heroic game's settings are under its app name; games without a
+// winePrefix of their own run in the global one. New games get a prefix of
+// their own below the folder for new prefixes (defaultWinePrefixDir, before
+// that defaultWinePrefix), named after the game's title or app name.
+const char *const heroic_game_keys[] = { "*/winePrefix" };
+const char *const heroic_default_keys[] = { "defaultSettings/winePrefix",
+                                            "defaultSettings/defaultWinePrefixDir",
+                                            "defaultSettings/defaultWinePrefix" };
+// A Lutris game without a prefix runs in the one found above its exe.
+const char *const lutris_keys[] = { "game/prefix", "game/exe" };
+const char *const bottle_keys[] = { "Path" };
+const char *const bottles_settings_keys[] = { "custom_bottles_path" };
+
+}  // namespace
+
+// Grows `*items` (`capacity` of `size` bytes each) to hold one more than
+// `count`. Returns wine_ok, or wine_no_memory when memory runs out.
+int make_room(void **items, size_t count, size_t *capacity, size_t size)
+{
+    if (count < *capacity)
+        return wine_ok;
+    size_t n = *capacity ? *capacity * 2 : 16;
+    void *more = realloc(*items, n * size);
+    if (!more)
+        return wine_no_memory;
+    *items = more;
+    *capacity = n;
+    return wine_ok;
+}
+
+namespace {
+
+size_t hash_file_id(dev_t dev, ino_t ino)
+{
+    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
+}
+
+// Puts `id` into the free slot its hash leads to in `items` (`capacity`
+// of them, a power of two).
+void place_file_id(file_id *items, size_t capacity, const file_id &id)
+{
+    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
+    while (items[i].used)
+        i = (i + 1) & (capacity - 1);
+    items[i] = id;
+}
+
+}  // namespace
+
+// An open-addressed table kept at most half full, so a look costs the
+// same with one library or with the most a file can name.
+int add_file_id(file_id_set *set, const struct stat &st, bool *added)
+{
+    *added = false;
+    if (set->count * 2 >= set->capacity) {
+        size_t n = set->capacity ? set->capacity * 2 : 64;
+        file_id *more = (file_id *)calloc(n, sizeof *more);
+        if (!more)
+            return wine_no_memory;
+        for (size_t i = 0; i < set->capacity; i++)
+            if (set->items[i].used)
+                place_file_id(more, n, set->items[i]);
+        free(set->items);
+        set->items = more;
+        set->capacity = n;
+    }
+    size_t mask = set->capacity - 1;
+    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
+         i = (i + 1) & mask)
+        if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
+            return wine_ok;
+    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
+    set->count++;
+    *added = true;
+    return wine_ok;
+}
+
+// Adds `path` to the list when it is a prefix not listed yet. Returns
+// wine_ok, or wine_no_memory when memory runs out.
+int add_candidate(prefix_search *s, const char *path)
+{
+    char real[PATH_MAX];
+    if (!realpath(path, real))
+        return wine_ok;  // missing, dangling, looping or not ours to enter
+    int64_t changed;
+    if (check_wine_prefix(real, &changed) != wine_ok)
+        return wine_ok;
+    wine_prefix_list *list = s->list;
+    for (size_t i = 0; i < list->count; i++)
+        if (strcmp(list->items[i].path, real) == 0)
+            return wine_ok;
+    if (make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items) !=
+        wine_ok)
+        return wine_no_memory;
+    char *copy = strdup(real);
+    if (!copy)
+        return wine_no_memory;
+    list->items[list->count++] = { copy, changed };
+    return wine_ok;
+}
+
+// A path from a launcher's file with `~` for the home folder, in *out
+// (storage the caller frees). Returns wine_ok, with *out null when the path
+// is not absolute (nothing a launcher writes, and it would name a folder
+// below wherever the tool was started), or wine_no_memory when memory runs
+// out.
+int expand_path(const prefix_search *s, const char *path, char **out)
+{
+    *out = nullptr;
+    char *expanded = expand_home(path, s->home);
+    if (!expanded)
+        return wine_no_memory;
+    if (expanded[0] != '/')
+        free(expanded);
+    else
+        *out = expanded;
+    return wine_ok;
+}
+
+namespace {
+
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
+
+// Looks at `folder`/`name` as `kind` says: with place_folder it is added
+// when it is a prefix; with the kinds of entries, its entries are looked at.
+int look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
+{
+    char *path = join_path(folder, name);
+    if (!path)
+        return wine_no_memory;
+    int rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
+    free(path);
+    return rc;
+}
+
+// Adds the prefix that a launcher's file names.
+int take_prefix(const char *path, int, void *context)
+{
+    char *expanded;
+    int rc = expand_path((prefix_search *)context, path, &expanded);
+    if (rc == wine_ok && expanded)
+        rc = add_candidate((prefix_search *)context, expanded);
+    free(expanded);
+    return rc;
+}
+
+// Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
+// Proton without umu there).
+int take_prefix_pfx(const char *path, int, void *context)
+{
+    int rc = take_prefix(path, 0, context);
+    if (rc != wine_ok)
+        return rc;
+    char *pfx = join_path(path, "pfx");
+    if (!pfx)
+        return wine_no_memory;
+    rc = take_prefix(pfx, 0, context);
+    free(pfx);
+    return rc;
+}
+
+// Heroic's global prefix (key 0), or its folder for new games' prefixes:
+// each entry, and its pfx/.
+int take_heroic_setting(const char *path, int key, void *context)
+{
+    if (key == 0)
+        return take_prefix_pfx(path, key, context);
+    prefix_search *s = (prefix_search *)context;
+    char *expanded;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    int rc = expanded ? look_at_entries(s, expanded, place_entries_pfx) : wine_ok;
+    free(expanded);
+    return rc;
+}
+
+// What one Lutris game's file says: whether it names a prefix, and the
+// last exe it names (PyYAML keeps the last of a repeated key).
+struct lutris_game {
+    prefix_search *s;
+    bool prefixed;
+    char *exe;
+};
+
+int take_lutris_value(const char *path, int key, void *context)
+{
+    lutris_game *g = (lutris_game *)context;
+    if (key == 0) {
+        g->prefixed = true;
+        return take_prefix(path, key, g->s);
+    }
+    free(g->exe);
+    g->exe = strdup(path);
+    return g->exe ? wine_ok : wine_no_memory;
+}
+
+// The prefix of one Lutris game: the one its file names, else the one
+// Lutris finds above its exe.
+int read_lutris_game(prefix_search *s, const char *file)
+{
+    lutris_game g = { s, false, nullptr };
+    int rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
+    if (rc == wine_ok && !g.prefixed && g.exe) {
+        s->listings = case_listing_limit;
+        rc = add_exe_prefix(s, g.exe);
+    }
+    free(g.exe);
+    return rc;
+}
+
+// Bottles' own folder for bottles, when its settings name one.
+int take_bottles_folder(const char *path, int, void *context)
+{
+    prefix_search *s = (prefix_search *)context;
+    char *expanded;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
+    free(expanded);
+    return rc;
+}
+
+// Whether `name` ends in `suffix` and has more before it.
+bool has_suffix(const char *name, const char *suffix)
+{
+    size_t a = strlen(name), b = strlen(suffix);
+    return a > b && strcmp(name + a - b, suffix) == 0;
+}
+
+int look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
+{
+    switch (kind) {
+    case place_entries:
+        return add_candidate(s, entry);
+    case place_entries_pfx:
+    case place_entries_prefix: {
+        int rc = add_candidate(s, entry);
+        const char *inner = kind == place_entries_pfx ? "pfx" : "prefix";
+        return rc != wine_ok ? rc : look_below(s, entry, inner, place_folder);
+    }
+    case place_bottles: {
+        int rc = add_candidate(s, entry);
+        if (rc != wine_ok)
+            return rc;
+        char *file = join_path(entry, "placeholder.yml");
+        if (!file)
+            return wine_no_memory;
+        rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
+        free(file);
+        return rc;
+    }
+    case place_heroic_configs:
+        if (!has_suffix(name, ".json"))
+            return wine_ok;
+        return read_json_file(entry, heroic_game_keys, 1, take_prefix_pfx, s);
+    case place_lutris_configs:
+        return has_suffix(name, ".yml") ? read_lutris_game(s, entry) : wine_ok;
+    default:
+        return wine_ok;
+    }
+}
+
+// Looks at each entry of `folder` as `kind` says. The entries `*` would
+// name in a shell: dot files are not among them.
+int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
+{
+    DIR *dir = opendir(folder);
+    if (!dir)
+        return wine_ok;
+    int rc = wine_ok;
+    struct dirent *e;
+    while (rc == wine_ok && (e = readdir(dir))) {
+        if (e->d_name[0] == '.')
+            continue;
+        char *entry = join_path(folder, e->d_name);
+        if (!entry) {
+            rc = wine_no_memory;
+            break;
+        }
+        rc = look_at_entry(s, entry, e->d_name, kind);
+        free(entry);
+    }
+    closedir(dir);
+    return rc;
+}
+
+}  // namespace
+
+int add_proton_prefixes(prefix_search *s, const char *apps)
+{
+    return look_below(s, apps, "compatdata", place_entries_pfx);
+}
+
+namespace {
+
+int look_at_place(prefix_search *s, const place &p)
+{
+    const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
+    char *path = join_path(base, p.path);
+    if (!path)
+        return wine_no_memory;
+    int rc;
+    switch (p.kind) {
+    case place_folder:
+        rc = add_candidate(s, path);
+        break;
+    case place_steam_root:
+        rc = look_at_steam_root(s, path);
+        break;
+    case place_heroic_settings:
+        rc = read_json_file(path, heroic_default_keys, 3, take_heroic_setting, s);
+        break;
+    case place_bottles_settings:
+        rc = read_yaml_file(path, bottles_settings_keys, 1, take_bottles_folder, s);
+        break;
+    default:
+        rc = look_at_entries(s, path, p.kind);
+    }
+    free(path);
+    return rc;
+}
+
+// $`name` when it is an absolute path, else `fallback` below the home
+// folder, in storage the caller frees; null when memory runs out. The XDG
+// base folders must be absolute; anything else in them is ignored.
+char *find_base(const char *name, const char *fallback, const char *home)
+{
+    const char *value = getenv(name);
+    if (value && value[0] == '/')
+        return strdup(value);
+    return join_path(home, fallback);
+}
+
+}  // namespace
+
+int list_wine_prefixes(wine_prefix_list *list)
+{
+    const char *home = getenv("HOME");
+    if (!home || !*home)
+        return wine_ok;
+    prefix_search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
+                        find_base("XDG_CONFIG_HOME", ".config", home), list, {}, {}, 0 };
+    int rc = s.data && s.config ? wine_ok : wine_no_memory;
+    for (const place &p : places) {
+        if (rc != wine_ok)
+            break;
+        rc = look_at_place(&s, p);
+    }
+    free(s.libraries.items);
+    free(s.read.items);
+    free(s.data);
+    free(s.config);
+    return rc;
+}
+
+void free_wine_prefixes(wine_prefix_list *list)
+{
+    for (size_t i = 0; i < list->count; i++)
+        free(list->items[i].path);
+    free(list->items);
+    *list = {};
+}
+

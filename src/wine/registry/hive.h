@@ -1,0 +1,41 @@
+// One key of one Wine hive file (user.reg, system.reg): found in one pass
+// over the file and kept as a private copy of its lines, so that its values
+// are decoded from memory the tool owns, whatever happens to the file later.
+// Lines, values and keys beyond a cap are not read, so that memory stays
+// small whatever the file holds.
+#ifndef HOTFIX_WINE_HIVE_H
+#define HOTFIX_WINE_HIVE_H
+
+#include <stddef.h>
+
+#include "wine/registry/hive_key.h"
+#include "wine/status.h"
+
+// Reads the hive file `file` for key `path` (backslash-separated, compared
+// regardless of case). With `wow64_view`, a file of a 64-bit prefix is read
+// as a 32-bit program sees it: Software\X comes from
+// Software\Wow6432Node\X. The pass reads the whole file. A last line
+// without its line end is not read: Wine may be writing it. Only a
+// regular file is opened. Returns wine_ok and fills *key, which the caller
+// frees with free_hive_key (wine/registry/hive_key.h); wine_not_found when the
+// file is missing, unreadable, no regular file, no registry file, has no
+// such key or is damaged there (the key past hive_key_cap included), or
+// kept changing while it was read; wine_no_memory when memory runs out.
+int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
+
+// read_hive_key reading at most `step` bytes at a time (at least one),
+// into a buffer that starts that small: small steps put the buffer's edges
+// anywhere in the file.
+int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
+                           hive_key *key);
+
+// Decodes value `name` of `key` (regardless of case; empty for the default
+// value; the last well-formed one in the file when there are several)
+// into the `cap` bytes at `data` (null with `cap` 0 to ask only its size). Returns wine_ok with *type and *len set (*len above `cap` when the
+// value did not fit: then only `cap` bytes were written), wine_not_found
+// when the key has no well-formed value of that name, wine_no_memory when
+// memory runs out.
+int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
+                    unsigned char *data, size_t cap, size_t *len);
+
+#endif

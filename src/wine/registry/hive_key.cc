@@ -1,0 +1,84 @@
+// The copy of a key's lines, grown as the pass finds more of them, within
+// hive_key_cap bytes for the lines and the stretches' records together.
+#include "wine/registry/hive_key.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "wine/status.h"
+
+// A build may set the caps lower, so that short inputs reach them.
+#ifndef HOTFIX_HIVE_CAP
+#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
+#endif
+#ifndef HOTFIX_HIVE_KEY_CAP
+#define HOTFIX_HIVE_KEY_CAP (4 * HOTFIX_HIVE_CAP)
+#endif
+
+const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP,
+             hive_key_cap = HOTFIX_HIVE_KEY_CAP;
+
+namespace {
+
+// Grows the room at *items, of *cap items of `size` bytes, to hold `need`
+// items: doubling from `first` items, but to no more than `room` bytes, so
+// that what the copy holds stays within the cap. Returns wine_ok;
+// wine_too_large when `need` items pass `room` bytes, wine_no_memory
+// (nothing changes then).
+int grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t first, size_t room)
+{
+    if (need <= *cap)
+        return wine_ok;
+    size_t most = room / size;
+    if (need > most)
+        return wine_too_large;
+    size_t grown = *cap ? *cap : first;
+    while (grown < need)
+        grown = grown > most / 2 ? most : 2 * grown;
+    if (grown > most)
+        grown = most;
+    void *p = realloc(*items, grown * size);
+    if (!p)
+        return wine_no_memory;
+    *items = p;
+    *cap = grown;
+    return wine_ok;
+}
+
+}  // namespace
+
+int append_key_text(hive_key *k, const char *p, size_t n)
+{
+    if (n == 0)
+        return wine_ok;
+    if (n > hive_key_cap - k->len)
+        return wine_too_large;
+    void *text = k->text;
+    int rc = grow_key_room(&text, &k->text_cap, 1, k->len + n, 256,
+                           hive_key_cap - k->sections_cap * sizeof *k->sections);
+    k->text = (char *)text;
+    if (rc != wine_ok)
+        return rc;
+    memcpy(k->text + k->len, p, n);
+    k->len += n;
+    return wine_ok;
+}
+
+int add_key_section(hive_key *k, size_t file_at)
+{
+    void *sections = k->sections;
+    int rc = grow_key_room(&sections, &k->sections_cap, sizeof *k->sections, k->count + 1, 4,
+                           hive_key_cap - k->text_cap);
+    k->sections = (hive_section *)sections;
+    if (rc != wine_ok)
+        return rc;
+    k->sections[k->count++] = {k->len, k->len, file_at};
+    return wine_ok;
+}
+
+void free_hive_key(hive_key *key)
+{
+    free(key->text);
+    free(key->sections);
+    *key = {};
+}
