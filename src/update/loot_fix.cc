@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "update/host_path.h"
+#include "update/side_files.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ int apply_loot_fix(const char *database_path)
 
     // Read-write without create: a missing database must never be made.
     int rc = sqlite3_open_v2(native_path, &db, SQLITE_OPEN_READWRITE, nullptr);
-    free(native_path);
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 
@@ -81,6 +81,11 @@ int apply_loot_fix(const char *database_path)
         goto end;
     rc = sqlite3_close(db);
     db = nullptr;
+    if (check_result(rc, SQLITE_OK, " while closing the database.") != 0)
+        goto end;
+    // A journal left behind is a change the next opener rolls back: the
+    // close has failed, even where the delete said it succeeded.
+    rc = check_journal_gone(native_path);
     status = check_result(rc, SQLITE_OK, " while closing the database.");
 
 end:
@@ -90,5 +95,6 @@ end:
         sqlite3_finalize(stmt);
     if (db)
         sqlite3_close(db);
+    free(native_path);
     return status;
 }
