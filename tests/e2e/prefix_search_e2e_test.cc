@@ -181,7 +181,8 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         std::string other_line = odd_chosen ? make_other_holder_line(plain) : "  " + odd_shown + "\n";
         std::string database_line =
             odd_chosen ? "On this computer the database is " + odd_shown +
-                             "/drive_c/Games/Morvanthel/export/db/static.db4\n"
+                             "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                             make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line +

@@ -22,13 +22,6 @@ namespace {
 
 using names = std::vector<std::string>;
 
-// Leaves a hot journal beside `db`, as a writer killed before its commit
-// does once its changes have reached the file.
-void leave_hot_journal(const std::string &db)
-{
-    EXPECT_TRUE(kill_writer_midway(db, "UPDATE _QKT_LootTables SET Weight = 9;"));
-}
-
 TEST(NoRights, ReadOnlyFolderOrFile)
 {
     temp_dir bin;
@@ -55,7 +48,7 @@ TEST(NoRights, ReadOnlyFolderOrFile)
         create_loot_db(game.db, {}, loot_rows_sql(3000));
         names files = { "static.db4" };
         if (c.hot_journal) {
-            leave_hot_journal(game.db);
+            EXPECT_TRUE(leave_hot_journal(game.db));
             ASSERT_TRUE(path_exists(game.db + "-journal"));
             files.push_back("static.db4-journal");
             chmod((game.db + "-journal").c_str(), 0644);
