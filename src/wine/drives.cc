@@ -287,6 +287,9 @@ int map_names(host_path *mapped, const char *prefix, const char *names, bool res
             return wine_no_memory;
         name += length;
     }
+    // The root alone, resolved, with no name after it.
+    if (mapped->used == 0 && append_component(mapped, "", 0) != wine_ok)
+        return wine_no_memory;
     return wine_ok;
 }
 
