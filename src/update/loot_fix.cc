@@ -83,9 +83,9 @@ int apply_loot_fix(const char *database_path)
     db = nullptr;
     if (check_result(rc, SQLITE_OK, " while closing the database.") != 0)
         goto end;
-    // A journal left behind is a change the next opener rolls back: the
-    // close has failed, even where the delete said it succeeded.
-    rc = check_journal_gone(native_path);
+    // A hot journal left behind is a change the next opener rolls back:
+    // the close has failed, even where the delete said it succeeded.
+    rc = check_no_hot_journal(native_path);
     status = check_result(rc, SQLITE_OK, " while closing the database.");
 
 end:

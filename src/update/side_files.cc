@@ -42,13 +42,12 @@ sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
     return names;
 }
 
-// Returns whether the file `name` is there, as xAccess says; sets *rc to
-// the VFS's code.
-bool check_present(sqlite3_vfs *vfs, const char *name, int *rc)
+// Returns whether the file `name` is there, as xAccess says; a file it
+// cannot look at is not.
+bool check_present(sqlite3_vfs *vfs, const char *name)
 {
     int present = 0;
-    *rc = vfs->xAccess(vfs, name, SQLITE_ACCESS_EXISTS, &present);
-    return *rc == SQLITE_OK && present;
+    return vfs->xAccess(vfs, name, SQLITE_ACCESS_EXISTS, &present) == SQLITE_OK && present;
 }
 
 // Opens `name` read-only with `flags` into `file` (szOsFile bytes). Returns
@@ -75,8 +74,8 @@ void close_file(sqlite3_file *file)
     free(file);
 }
 
-// Returns whether the journal that is there beside database `names` is
-// hot, as the pager's hasHotJournal decides: no process holds the
+// Returns whether a journal is there beside database `names` and is hot,
+// as the pager's hasHotJournal decides: no process holds the
 // database's reserved lock (a writer at work owns its journal), the
 // database is not empty (else the journal is a remnant), and its first
 // byte is not zero (a zeroed header ends a transaction), or it cannot be
@@ -84,7 +83,8 @@ void close_file(sqlite3_file *file)
 bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
 {
     sqlite3_file *db;
-    if (open_read_only(vfs, names, SQLITE_OPEN_MAIN_DB, &db) != SQLITE_OK)
+    if (!check_present(vfs, sqlite3_filename_journal(names)) ||
+        open_read_only(vfs, names, SQLITE_OPEN_MAIN_DB, &db) != SQLITE_OK)
         return false;
     int locked = 1;
     sqlite3_int64 size = 0;
@@ -120,27 +120,21 @@ unsigned find_side_files(const char *database_path)
     if (!names)
         return 0;
     unsigned found = 0;
-    int rc;
-    if (check_present(vfs, sqlite3_filename_wal(names), &rc))
+    if (check_present(vfs, sqlite3_filename_wal(names)))
         found |= side_file_wal;
-    if (check_present(vfs, sqlite3_filename_journal(names), &rc) && check_journal_hot(vfs, names))
+    if (check_journal_hot(vfs, names))
         found |= side_file_hot_journal;
     sqlite3_free_filename(names);
     return found;
 }
 
-int check_journal_gone(const char *host_path)
+int check_no_hot_journal(const char *host_path)
 {
     sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
-    if (!vfs)
-        return SQLITE_ERROR;
-    sqlite3_filename names = make_names(vfs, host_path);
+    sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
     if (!names)
-        return SQLITE_CANTOPEN;
-    int rc;
-    bool left = check_present(vfs, sqlite3_filename_journal(names), &rc);
+        return SQLITE_OK;
+    bool left = check_journal_hot(vfs, names);
     sqlite3_free_filename(names);
-    if (rc != SQLITE_OK)
-        return rc & 0xff;
     return left ? SQLITE_IOERR : SQLITE_OK;
 }

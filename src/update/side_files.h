@@ -21,11 +21,12 @@ enum side_file_bits {
 // message and ends the process with -1.
 unsigned find_side_files(const char *database_path);
 
-// Returns SQLITE_OK when no rollback journal is left beside the database at
-// host path `host_path`, after its last connection has closed; else
-// SQLITE_IOERR (a journal is there: its delete failed unseen, as a delete
-// under Wine that only marks the file does), or the primary code of the
-// file layer's failure to look.
-int check_journal_gone(const char *host_path);
+// Returns SQLITE_OK when no hot rollback journal (as find_side_files judges
+// one) is left beside the database at host path `host_path`, after its
+// last connection has closed; else SQLITE_IOERR: the journal's delete
+// failed unseen, as a delete under Wine that only marks the file does, and
+// the next program to open the database rolls the change back. A journal
+// that SQLite would not roll back is no failure.
+int check_no_hot_journal(const char *host_path);
 
 #endif

@@ -519,25 +519,46 @@ run_result run_exe_bound_by_rights(const std::string &input)
 // rename's journal into it and then deletes it, which Wine only marks, and
 // the folder's rights refuse unseen. The journal stays hot, and the next
 // program to open the database rolls the rename back: the close failed.
-TEST(WindowsRun, JournalLeftInAReadOnlyFolderIsAFailedClose)
+// A journal whose header a writer in PERSIST mode zeroed stays as it was
+// when nothing was renamed: SQLite does not roll it back, no failure.
+TEST(WindowsRun, HotJournalLeftInAReadOnlyFolderIsAFailedClose)
 {
+    const struct {
+        const char *what;
+        names rows;
+        bool (*leave)(const std::string &db);
+        std::string outcome;
+        bool hot;  // the journal after the run
+    } cases[] = {
+        { "an empty journal, rows renamed", broken,
+          [](const std::string &db) { return write_file(db + "-journal", ""); },
+          make_line(say, "Error 10 while closing the database."), true },
+        { "a zeroed journal, nothing to rename", { "loot_goblin" }, leave_zeroed_journal,
+          say.done, false },
+    };
     const std::string folder = "C:\\Games\\Morvanthel";
     set_registry({ { user_key, "target_folder", "REG_SZ", "", folder } });
-    std::string db = make_game(drive_c() + "/Games/Morvanthel");
-    std::string dir = drive_c() + "/Games/Morvanthel/export/db";
-    std::filesystem::remove(db + "-journal");
-    ASSERT_TRUE(write_file(db + "-journal", ""));
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    run_result r = run_exe_bound_by_rights("y\ny\n");
-    chmod(dir.c_str(), 0755);
-    EXPECT_EQ(r.out, make_both_questions(say, folder + "\\") +
-                         make_line(say, "Error 10 while closing the database.") + pause_prompt);
-    EXPECT_EQ(r.status, 255);
-    ASSERT_TRUE(path_exists(db + "-journal"));
-    // The next writer, as the game would, rolls the journal back.
-    EXPECT_EQ(run_sql(db, "SELECT count(*) FROM _QKT_LootTables;"), SQLITE_OK);
-    EXPECT_FALSE(path_exists(db + "-journal"));
-    EXPECT_EQ(read_loot_names(db), broken) << "the journal left was not the rename's";
+    std::string dir = drive_c() + "/Games/Morvanthel/export/db", db = dir + "/static.db4";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(db);
+        std::filesystem::remove(db + "-journal");
+        create_loot_db(db, c.rows);
+        ASSERT_TRUE(c.leave(db));
+        std::string journal = read_file(db + "-journal");
+        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        run_result r = run_exe_bound_by_rights("y\ny\n");
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(r.out, make_both_questions(say, folder + "\\") + c.outcome + pause_prompt);
+        EXPECT_EQ(r.status, c.hot ? 255 : 0);
+        ASSERT_TRUE(path_exists(db + "-journal"));
+        EXPECT_EQ(read_file(db + "-journal") != journal, c.hot);
+        // The next writer, as the game would, rolls a hot journal back.
+        EXPECT_EQ(run_sql(db, "SELECT count(*) FROM _QKT_LootTables;"), SQLITE_OK);
+        EXPECT_EQ(path_exists(db + "-journal"), !c.hot);
+        EXPECT_EQ(read_loot_names(db), c.rows) << "the journal left was not the rename's";
+    }
 }
 
 }  // namespace
