@@ -239,7 +239,7 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
 // neither named nor copied. A writer at work holds its journal: not hot.
 TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
 {
-    enum maker { wal, hot, both, empty, zeroed, at_work };
+    enum maker { wal, hot, both, empty, zeroed, at_work, empty_database };
     const struct {
         const char *what;
         std::string windows;  // the game folder in the registry, below a drive
@@ -264,6 +264,8 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
           "drive_c/Games/Morvanthel", zeroed, {}, "" },
         { "the journal of a writer at work", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
           "drive_c/Games/Morvanthel", at_work, {}, "" },
+        { "a hot journal beside an empty database", "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel", "drive_c/Games/Morvanthel", empty_database, {}, "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,26 +278,32 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
         std::string db = folder + "/static.db4";
         create_loot_db(db, {}, loot_rows_sql(3000));
         std::unique_ptr<holder> writer;
+        bool made = true;
         if (c.make == wal || c.make == both)
-            ASSERT_TRUE(leave_wal(db, "loot_raeuber_grosz"));
+            made = leave_wal(db, "loot_raeuber_grosz");
         if (c.make == both) {
             // A log and a hot journal from two databases, as one database.
             std::string other = folder + "/other.db4";
             create_loot_db(other, {}, loot_rows_sql(3000));
-            ASSERT_TRUE(leave_hot_journal(other));
+            made = made && leave_hot_journal(other);
             std::filesystem::rename(other + "-journal", db + "-journal");
         }
-        if (c.make == hot)
-            ASSERT_TRUE(leave_hot_journal(db));
+        if (c.make == hot || c.make == empty_database)
+            made = leave_hot_journal(db);
+        // What is left when the database's bytes are lost: no rows to roll
+        // back into, so SQLite drops the journal.
+        if (c.make == empty_database)
+            std::filesystem::resize_file(db, 0);
         if (c.make == empty)
-            ASSERT_TRUE(leave_empty_journal(db));
+            made = leave_empty_journal(db);
         if (c.make == zeroed)
-            ASSERT_TRUE(leave_zeroed_journal(db));
+            made = leave_zeroed_journal(db);
         if (c.make == at_work) {
             writer.reset(new holder(db, { { 0, "PRAGMA cache_size = 2; BEGIN; "
                                                "UPDATE _QKT_LootTables SET Weight = 6;", 0 } }));
-            ASSERT_TRUE(writer->ready());
+            made = writer->ready();
         }
+        ASSERT_TRUE(made);
         ASSERT_TRUE(path_exists(db + (c.make == wal ? "-wal" : "-journal")));
 
         tool_run r = run_in(game.prefix.path, "y\nn\n");
@@ -309,8 +317,9 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
                                              c.line) +
                              say.refuse_backup);
         EXPECT_EQ(r.status, 255);
-        if (writer)
+        if (writer) {
             EXPECT_TRUE(writer->release());
+        }
     }
 }
 
