@@ -23,6 +23,8 @@ const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
 // The loop takes the texts two at a time: a lone text would bind past the end.
 static_assert(rename_pair_texts % 2 == 0, "rename_pairs holds whole pairs");
 
+const char closing[] = " while closing the database.";
+
 }  // namespace
 
 int check_result(int result, int expected, const char *suffix)
@@ -81,12 +83,12 @@ int apply_loot_fix(const char *database_path)
         goto end;
     rc = sqlite3_close(db);
     db = nullptr;
-    if (check_result(rc, SQLITE_OK, " while closing the database.") != 0)
+    if (check_result(rc, SQLITE_OK, closing) != 0)
         goto end;
     // A hot journal left behind is a change the next opener rolls back:
     // the close has failed, even where the delete said it succeeded.
     rc = check_no_hot_journal(native_path);
-    status = check_result(rc, SQLITE_OK, " while closing the database.");
+    status = check_result(rc, SQLITE_OK, closing);
 
 end:
     // A failed open still leaves a connection to close; a failed prepare

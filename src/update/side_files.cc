@@ -22,7 +22,7 @@ const char no_memory[] = "Error: cannot allocate buffer.";
 sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
 {
     size_t size = (size_t)vfs->mxPathname + 1;
-    char *full = (char *)malloc(size + sizeof "-journal");
+    char *full = (char *)malloc(size);
     char *journal = (char *)malloc(size + sizeof "-journal");
     char *wal = (char *)malloc(size + sizeof "-wal");
     if (!full || !journal || !wal)
