@@ -20,7 +20,6 @@
 
 #include "fuzz_files.h"
 #include "locate/locate.h"
-#include "update/host_path.h"
 #include "wine/host/drives.h"
 #include "wine/registry/hive.h"
 
@@ -29,9 +28,10 @@ namespace {
 const char user_path[] = "Software\\VXN\\Morvanthel";
 const char machine_path[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1";
-const char database_relative[] = "export\\db\\static.db4";
 
 char prefix_dir[4000], user_file[4096], system_file[4096];
+// The environment that names the prefix, read once as the program does.
+run_environment env;
 
 void remove_prefix(void)
 {
@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     make_fuzz_folder("registry-fuzz", prefix_dir, sizeof prefix_dir);
     setenv("WINEPREFIX", prefix_dir, 1);
+    read_environment(&env);
     snprintf(user_file, sizeof user_file, "%s/user.reg", prefix_dir);
     snprintf(system_file, sizeof system_file, "%s/system.reg", prefix_dir);
     atexit(remove_prefix);
@@ -123,9 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!write_fuzz_file(user_file, data, size) || !write_fuzz_file(system_file, data, size))
         abort();
 
-    char *user = read_registry_string(reg_current_user, user_path, "target_folder");
-    char *machine = read_registry_string(reg_local_machine, machine_path, "InstallLocation");
-    char *folder = locate_install_folder();
+    reg_backend registry = platform_registry;
+    registry.data = prefix_dir;
+    char *user = read_registry_string(&registry, reg_current_user, user_path, "target_folder");
+    char *machine =
+        read_registry_string(&registry, reg_local_machine, machine_path, "InstallLocation");
+    install_location found;
+    char *folder = (char *)locate_install_folder(&platform_registry, &env, &found);
 
     // The small chunks give what one buffer holding the file gives.
     char *whole_user = read_whole(user_file, size, user_path, "target_folder", false);
@@ -149,14 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (folder) {
         strcat(folder, database_relative);  // the room locate promises
-        char *native = map_host_path(folder);
-        if (!native || !check_mapped(folder, native))
+        if (!found.database || !check_mapped(folder, found.database))
             abort();
-        free(native);
     }
 
     free(user);
     free(machine);
-    free(folder);
+    free_install_location(&found);
     return 0;
 }

@@ -58,6 +58,8 @@ bool is_shown_code_point(uint32_t c)
     return !bidi;
 }
 
+const char no_buffer_message[] = "Error: cannot allocate buffer.";
+
 void fail_out_of_memory(const char *message)
 {
     print_line(message);

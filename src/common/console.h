@@ -30,6 +30,9 @@ void write_output(const char *bytes, size_t length);
 // screen before the tool waits.
 void flush_output(void);
 
+// The message of a run that ran out of memory for a buffer.
+extern const char no_buffer_message[];
+
 // Prints `message` and a line end, then ends the process with status -1.
 [[noreturn]] void fail_out_of_memory(const char *message);
 

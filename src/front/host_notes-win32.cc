@@ -2,6 +2,14 @@
 // add.
 #include "front/host_notes.h"
 
-void print_database_location(const char *, unsigned)
+void print_location_notes(const install_location *, const run_environment *)
+{
+}
+
+void print_database_location(const install_location *, unsigned)
+{
+}
+
+void print_refusal_advice(const install_location *)
 {
 }

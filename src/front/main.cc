@@ -3,10 +3,13 @@
 // and the XDG base folders (XDG_DATA_HOME, XDG_CONFIG_HOME) to find the
 // Wine prefix, and, started with no terminal, DISPLAY, WAYLAND_DISPLAY,
 // XDG_CURRENT_DESKTOP, PATH and its own MORVANTHEL_HOTFIX_WINDOW to open
-// a terminal window.
+// a terminal window. They are read here, once.
+#include "common/environment.h"
 #include "front/dialogue.h"
 
 int main()
 {
-    return run_hotfix();
+    run_environment env;
+    read_environment(&env);
+    return run_hotfix(&env);
 }

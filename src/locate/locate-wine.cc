@@ -1,190 +1,73 @@
 // The locator on a POSIX host. $WINEPREFIX names the prefix, as it does for
 // Wine; without it ~/.wine is asked first, and then every prefix the game
 // launchers keep. When several hold the game, the one played last wins: its
-// user.reg (or else system.reg) changed last. The prefix chosen stays chosen
-// for the rest of the run, so the database path is mapped onto its drives.
-// Paths from the environment and the file system are printed escaped. The
-// hints for another prefix give the whole command, ready to paste.
+// user.reg (or else system.reg) changed last. What it finds, the chosen
+// prefix and the database's path mapped onto that prefix's drives
+// included, goes into the caller's value; the front prints it.
 #include "locate/locate.h"
 
 #include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include "common/console.h"
-#include "common/shell_word.h"
+#include "wine/host/drives.h"
 #include "wine/host/paths.h"
 #include "wine/host/prefix.h"
 #include "wine/launchers/search.h"
 
 namespace {
 
-const char no_memory[] = "Error: cannot allocate buffer.";
-const char found_in[] = "Found in the Wine prefix ";
-// Singular, then plural with the count. Each is followed by commands.
-const char others_one[] = "1 other Wine prefix holds Morvanthel too; to fix that one, run:";
-const char others_many[] =
-    "%zu other Wine prefixes hold Morvanthel too; to fix another, run its line:";
-const char looked_one[] =
-    "Looked in 1 Wine prefix; if the game is in another one, run this with its folder in "
-    "place of <prefix>:";
-const char looked_many[] =
-    "Looked in %zu Wine prefixes; if the game is in another one, run this with its folder in "
-    "place of <prefix>:";
-const char no_home[] =
-    "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.";
-// The other holders named under the count line; past the limit, how many more.
-const size_t others_named = 5;
-const char others_more[] = "  and %zu more";
-const char choose_another[] =
-    "To fix the game in another Wine prefix, run this with its folder in place of <prefix>:";
-
-// A command that runs this program on a prefix: the start of its line,
-// then the prefix and the program, each quoted for the shell. Where no
-// prefix is known, the placeholder stands in its place.
-const char command_start[] = "  WINEPREFIX=";
-const char prefix_placeholder[] = "<prefix>";
-// The program when /proc/self/exe cannot be read (no /proc mounted): the
-// name the download's README runs it by, from the folder that holds it.
-const char program_fallback[] = "./morvanthel-hotfix";
-
-// What a WINEPREFIX without the game is: the text after the value.
-const char named_prefix[] = "WINEPREFIX is ";
-const char named_missing[] = ", which does not exist.";
-// Wine refuses a value that is not an absolute path, the empty one too.
-const char named_empty[] =
-    "WINEPREFIX is set but empty; it must be an absolute path (one starting with /).";
-const char named_relative[] = ", but it must be an absolute path (one starting with /).";
-const char named_tilde[] =
-    ", but it must be an absolute path (one starting with /); set it without quotes, so that "
-    "the shell expands the ~.";
-const char named_not_prefix[] = ", which holds no user.reg or system.reg, so it is not a Wine prefix";
-const char named_inner_prefix[] = "; did you mean ";
-const char named_without_game[] = ", a Wine prefix that Morvanthel is not installed in.";
 // The prefix inside a Proton compatdata folder.
 const char proton_prefix[] = "pfx";
 
-// What the search leaves for print_locate_details (which frees the paths)
-// and the advice after a refusal: whether the folder came from it, and the
-// other prefixes that hold the game, the first of them by name, played
-// last first.
-bool found_by_search;
-char *others[others_named];
-size_t others_count;
-
-// Frees the others' paths that a search kept.
-void forget_others(void)
+// Returns the install folder that `registry` gives from prefix `prefix`
+// (null: none), as read_install_folder does.
+char *read_folder_in(const reg_backend *registry, const char *prefix)
 {
-    for (size_t i = 0; i < others_named; i++) {
-        free(others[i]);
-        others[i] = nullptr;
-    }
-    others_count = 0;
+    reg_backend in_prefix = *registry;
+    in_prefix.data = prefix;
+    return read_install_folder(&in_prefix);
 }
 
-// Prints `one` when `count` is 1, else `many` with the count.
-void print_count(size_t count, const char *one, const char *many)
+// What is wrong with `named`, a $WINEPREFIX without the game; with
+// named_is_inner_prefix, *inner is the prefix inside it, which the caller frees.
+named_prefix_fault diagnose_named_prefix(const char *named, char **inner)
 {
-    if (count == 1) {
-        print_line(one);
-        return;
-    }
-    char line[200];
-    snprintf(line, sizeof line, many, count);
-    print_line(line);
-}
-
-// After the not-found message for a WINEPREFIX: what is wrong with it.
-void explain_named_prefix(const char *named)
-{
-    if (!*named) {
-        print_line(named_empty);
-        return;
-    }
-    print_text(named_prefix);
-    print_escaped(named);
+    *inner = nullptr;
+    if (!*named)
+        return named_is_empty;
     if (named[0] != '/') {
         // A ~ that reached the tool was never expanded by the shell.
         bool quoted = named[0] == '\'' || named[0] == '"';
-        print_line(named[quoted ? 1 : 0] == '~' ? named_tilde : named_relative);
-        return;
+        return named[quoted ? 1 : 0] == '~' ? named_is_tilde : named_is_relative;
     }
     struct stat st;
-    if (stat(named, &st) != 0) {
-        print_line(named_missing);
-        return;
+    if (stat(named, &st) != 0)
+        return named_is_missing;
+    if (check_wine_prefix(named, nullptr) == wine_ok)
+        return named_is_without_game;
+    char *path = join_path(named, proton_prefix);
+    if (!path)
+        fail_out_of_memory(no_buffer_message);
+    if (check_wine_prefix(path, nullptr) != wine_ok) {
+        free(path);
+        return named_is_not_prefix;
     }
-    if (check_wine_prefix(named, nullptr) == wine_ok) {
-        print_line(named_without_game);
-        return;
-    }
-    print_text(named_not_prefix);
-    char *inner = join_path(named, proton_prefix);
-    if (!inner)
-        fail_out_of_memory(no_memory);
-    if (check_wine_prefix(inner, nullptr) == wine_ok) {
-        print_text(named_inner_prefix);
-        print_escaped(inner);
-        print_line("?");
-    } else {
-        print_line(".");
-    }
-    free(inner);
-}
-
-// Returns this program's path quoted for the shell, read once.
-const char *find_program_word(void)
-{
-    static char *word;
-    if (word)
-        return word;
-    char *program = nullptr;
-    shell_word_status rc = read_own_program(&program);
-    if (rc == shell_word_no_memory)
-        fail_out_of_memory(no_memory);
-    rc = quote_shell_word(rc == shell_word_ok ? program : program_fallback, &word);
-    free(program);
-    if (rc != shell_word_ok)
-        fail_out_of_memory(no_memory);
-    return word;
-}
-
-// Prints the line of the command that runs this program on `prefix`. A
-// name with a control character in it is shown escaped all the same, and
-// that command then does not paste as it stands: no control reaches the
-// terminal.
-void print_command(const char *prefix)
-{
-    char *word;
-    if (quote_shell_word(prefix, &word) != shell_word_ok)
-        fail_out_of_memory(no_memory);
-    print_text(command_start);
-    print_escaped(word);
-    print_text(" ");
-    print_escaped(find_program_word());
-    print_line("");
-    free(word);
-}
-
-// Makes `path` the prefix that the registry and the database path are
-// read from (null: the one Wine would use). The only place that chooses.
-void choose_prefix(const char *path)
-{
-    if (choose_wine_prefix(path) != wine_ok)
-        fail_out_of_memory(no_memory);
+    *inner = path;
+    return named_is_inner_prefix;
 }
 
 // The real folder of ~/.wine, already asked before the search; empty when
 // there is none.
-void find_home_prefix(char real[PATH_MAX])
+void find_home_prefix(const run_environment *env, char real[PATH_MAX])
 {
     real[0] = 0;
     char *path;
-    int rc = find_default_prefix(&path);
+    int rc = find_default_prefix(env, &path);
     if (rc == wine_no_memory)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(no_buffer_message);
     if (rc == wine_ok && !realpath(path, real))
         real[0] = 0;
     free(path);
@@ -193,19 +76,19 @@ void find_home_prefix(char real[PATH_MAX])
 // Asks each listed prefix but ~/.wine; returns the folder of the newest
 // that gives one (null when none does), that prefix in *best, and in
 // holders[0 .. *holding) each of the others that gave one.
-char *search_prefixes(const wine_prefix_list &list, const wine_prefix **best,
+char *search_prefixes(const reg_backend *registry, const run_environment *env,
+                      const wine_prefix_list &list, const wine_prefix **best,
                       const wine_prefix **holders, size_t *holding)
 {
     char home[PATH_MAX];
-    find_home_prefix(home);
+    find_home_prefix(env, home);
     char *folder = nullptr;
     *holding = 0;
     for (size_t i = 0; i < list.count; i++) {
         const wine_prefix *prefix = &list.items[i];
         if (strcmp(prefix->path, home) == 0)
             continue;
-        choose_prefix(prefix->path);
-        char *text = read_install_folder();
+        char *text = read_folder_in(registry, prefix->path);
         if (!text)
             continue;
         if (folder && prefix->changed <= (*best)->changed) {
@@ -232,94 +115,116 @@ int compare_holders(const void *a, const void *b)
     return strcmp(x->path, y->path);
 }
 
-// Prints the chosen prefix and how many others hold the game, and keeps
-// the paths of the first of those others for print_locate_details.
-void print_chosen(const wine_prefix *best, const wine_prefix **holders, size_t count)
+// Keeps in *found how many others hold the game and the paths of the
+// first of them.
+void keep_others(const wine_prefix **holders, size_t count, install_location *found)
 {
-    print_text(found_in);
-    print_escaped(best->path);
-    print_line("");
-    if (count == 0)
-        return;
-    print_count(count, others_one, others_many);
     qsort(holders, count, sizeof *holders, compare_holders);
-    forget_others();
-    others_count = count;
+    found->others_count = count;
     for (size_t i = 0; i < count && i < others_named; i++) {
-        others[i] = strdup(holders[i]->path);
-        if (!others[i])
-            fail_out_of_memory(no_memory);
+        found->others[i] = strdup(holders[i]->path);
+        if (!found->others[i])
+            fail_out_of_memory(no_buffer_message);
     }
+}
+
+// Returns a copy of `text`; ends the process when memory runs out.
+char *copy_text(const char *text)
+{
+    char *copy = strdup(text);
+    if (!copy)
+        fail_out_of_memory(no_buffer_message);
+    return copy;
+}
+
+// Keeps `folder`, found in `prefix`, in *found with the database's path
+// mapped onto the prefix's drives, once; returns the folder.
+const char *keep_folder(char *folder, const char *prefix, install_location *found)
+{
+    found->folder = folder;
+    found->prefix = copy_text(prefix);
+    char *windows_path = join_database_path(folder);
+    found->database = map_drive_path(prefix, windows_path);
+    if (!found->database)
+        fail_out_of_memory(no_buffer_message);
+    found->database_reachable = strcmp(found->database, unreachable_host_path) != 0;
+    if (found->database_reachable) {
+        found->database_shown = map_real_drive_path(prefix, windows_path);
+        if (!found->database_shown)
+            fail_out_of_memory(no_buffer_message);
+    }
+    free(windows_path);
+    return folder;
+}
+
+// Looks through the launchers' prefixes for the game, into *found.
+const char *search_launchers(const reg_backend *registry, const run_environment *env,
+                             install_location *found)
+{
+    found->source = prefix_from_search;
+    wine_prefix_list list = {};
+    if (list_wine_prefixes(env, &list) != wine_ok)
+        fail_out_of_memory(no_buffer_message);
+    const wine_prefix **holders =
+        (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
+    if (!holders)
+        fail_out_of_memory(no_buffer_message);
+    const wine_prefix *best = nullptr;
+    size_t holding = 0;
+    char *folder = search_prefixes(registry, env, list, &best, holders, &holding);
+    found->looked_count = list.count;
+    const char *result = nullptr;
+    if (!folder) {
+        print_not_found();
+    } else {
+        found->found_by_search = true;
+        keep_others(holders, holding, found);
+        result = keep_folder(folder, best->path, found);
+    }
+    free(holders);
+    free_wine_prefixes(&list);
+    return result;
 }
 
 }  // namespace
 
-char *locate_install_folder(void)
+const char *locate_install_folder(const reg_backend *registry, const run_environment *env,
+                                  install_location *found)
 {
-    const char *named = getenv("WINEPREFIX");
-    char *folder = read_install_folder();
-    // Set at all, WINEPREFIX is final, as it is for Wine.
-    if (folder || named) {
-        if (!folder)
-            print_not_found();
+    *found = {};
+    char *prefix = nullptr;
+    if (find_default_prefix(env, &prefix) == wine_no_memory)
+        fail_out_of_memory(no_buffer_message);
+    char *folder = read_folder_in(registry, prefix);
+    if (folder) {
+        keep_folder(folder, prefix, found);
+        free(prefix);
         return folder;
     }
-    // Without a home there is neither ~/.wine nor a launcher's folder.
-    const char *home = getenv("HOME");
-    if (!home || !*home) {
+    free(prefix);
+    // Set at all, WINEPREFIX is final, as it is for Wine.
+    if (env->wineprefix) {
         print_not_found();
-        print_line(no_home);
+        found->named_fault = diagnose_named_prefix(env->wineprefix, &found->inner_prefix);
         return nullptr;
     }
-
-    wine_prefix_list list = {};
-    if (list_wine_prefixes(&list) != wine_ok)
-        fail_out_of_memory(no_memory);
-    const wine_prefix **holders =
-        (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
-    if (!holders)
-        fail_out_of_memory(no_memory);
-    const wine_prefix *best = nullptr;
-    size_t holding = 0;
-    folder = search_prefixes(list, &best, holders, &holding);
-    choose_prefix(folder ? best->path : nullptr);
-    if (!folder) {
+    // Without a home there is neither ~/.wine nor a launcher's folder.
+    if (!env->home || !*env->home) {
         print_not_found();
-        print_count(list.count, looked_one, looked_many);
-        print_command(prefix_placeholder);
-    } else {
-        found_by_search = true;
-        print_chosen(best, holders, holding);
+        found->source = prefix_no_home;
+        return nullptr;
     }
-    free(holders);
-    free_wine_prefixes(&list);
-    return folder;
+    return search_launchers(registry, env, found);
 }
 
-void print_locate_details(const char *folder)
+void free_install_location(install_location *found)
 {
-    if (!folder) {
-        const char *named = getenv("WINEPREFIX");
-        if (named)
-            explain_named_prefix(named);
-        return;
-    }
-    for (size_t i = 0; i < others_count; i++) {
-        if (i == others_named) {
-            char line[64];
-            snprintf(line, sizeof line, others_more, others_count - i);
-            print_line(line);
-            break;
-        }
-        print_command(others[i]);
-    }
-    forget_others();
-}
-
-void print_refusal_advice(void)
-{
-    if (!found_by_search)
-        return;
-    print_line(choose_another);
-    print_command(prefix_placeholder);
+    free(found->folder);
+    free(found->database);
+    free(found->prefix);
+    free(found->database_shown);
+    for (char *other : found->others)
+        free(other);
+    free(found->inner_prefix);
+    *found = {};
 }

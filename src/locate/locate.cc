@@ -26,13 +26,16 @@ const install_source install_sources[] = {
       "InstallLocation", "" },
 };
 
-const char no_buffer[] = "Error: cannot allocate buffer.";
 const char no_folder_buffer[] = "Error: cannot allocate second buffer.";
 const char not_found[] =
     "Cannot find your Morvanthel installation. Try running this with the same "
     "user profile as was used for installing Morvanthel.";
 
 }  // namespace
+
+const char database_relative[] = "export\\db\\static.db4";
+static_assert(sizeof database_relative <= install_folder_reserve_bytes,
+              "the install folder must leave room for the database path");
 
 bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes)
 {
@@ -45,21 +48,22 @@ bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes)
     return true;
 }
 
-char *read_registry_string(reg_hive hive, const char *path, const char *name)
+char *read_registry_string(const reg_backend *registry, reg_hive hive, const char *path,
+                           const char *name)
 {
     reg_key key;
-    long rc = reg_open_key(hive, path, &key);
+    long rc = registry->open_key(registry, hive, path, &key);
     if (rc == reg_no_memory)
-        fail_out_of_memory(no_buffer);
+        fail_out_of_memory(no_buffer_message);
     if (rc != reg_ok)
         return nullptr;
 
     uint32_t type = 0, size = 0;
-    rc = reg_query_value(key, name, &type, nullptr, &size);
+    rc = registry->query_value(key, name, &type, nullptr, &size);
     if (rc != reg_ok) {
-        reg_close_key(key);
+        registry->close_key(key);
         if (rc == reg_no_memory)
-            fail_out_of_memory(no_buffer);
+            fail_out_of_memory(no_buffer_message);
         return nullptr;
     }
 
@@ -68,28 +72,28 @@ char *read_registry_string(reg_hive hive, const char *path, const char *name)
     if (size_value_buffer(size, SIZE_MAX, &bytes))
         buffer = (unsigned char *)malloc(bytes);
     if (!buffer) {
-        reg_close_key(key);
-        fail_out_of_memory(no_buffer);
+        registry->close_key(key);
+        fail_out_of_memory(no_buffer_message);
     }
 
     uint32_t capacity = size + 1;
     uint32_t count = capacity;
-    rc = reg_query_value(key, name, &type, buffer, &count);
-    reg_close_key(key);
+    rc = registry->query_value(key, name, &type, buffer, &count);
+    registry->close_key(key);
     if (rc != reg_ok || type != reg_type_sz) {
         free(buffer);
         if (rc == reg_no_memory)
-            fail_out_of_memory(no_buffer);
+            fail_out_of_memory(no_buffer_message);
         return nullptr;
     }
     buffer[count < capacity ? count : capacity] = 0;
     return (char *)buffer;
 }
 
-char *read_install_folder(void)
+char *read_install_folder(const reg_backend *registry)
 {
     for (const install_source &source : install_sources) {
-        char *text = read_registry_string(source.hive, source.path, source.name);
+        char *text = read_registry_string(registry, source.hive, source.path, source.name);
         if (!text)
             continue;
         size_t length = strlen(text), extra = strlen(source.append);
@@ -104,6 +108,17 @@ char *read_install_folder(void)
         return folder;
     }
     return nullptr;
+}
+
+char *join_database_path(const char *folder)
+{
+    size_t length = strlen(folder);
+    char *path = (char *)malloc(length + sizeof database_relative);
+    if (!path)
+        fail_out_of_memory(no_buffer_message);
+    memcpy(path, folder, length);
+    memcpy(path + length, database_relative, sizeof database_relative);
+    return path;
 }
 
 void print_not_found(void)

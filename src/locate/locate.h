@@ -1,18 +1,77 @@
-// Finding the game's installation folder in the registry.
+// Finding the game's installation folder in the registry, and what the
+// search found, as one value.
 #ifndef HOTFIX_LOCATE_LOCATE_H
 #define HOTFIX_LOCATE_LOCATE_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/environment.h"
 #include "locate/registry.h"
 
-// Returns the text of REG_SZ value `name` under hive\path in storage the
-// caller frees, or null when the key or value is missing, the value has
-// another type, or a query fails. When memory for the value runs out,
-// the backend's included, it prints "Error: cannot allocate buffer." and
-// ends the process with -1.
-char *read_registry_string(reg_hive hive, const char *path, const char *name);
+// The other prefixes that hold the game which the value names; past them
+// it keeps their count alone.
+constexpr size_t others_named = 5;
+
+// How the Wine locator came to its prefix.
+enum prefix_source {
+    prefix_from_wine,    // the one Wine itself uses: $WINEPREFIX, or ~/.wine
+    prefix_no_home,      // none: without $HOME nothing could be looked in
+    prefix_from_search,  // the prefixes the launchers keep were searched
+};
+
+// What is wrong with a $WINEPREFIX that does not hold the game.
+enum named_prefix_fault {
+    named_is_fine,         // nothing: $WINEPREFIX is not set, or it held the game
+    named_is_empty,        // set but empty
+    named_is_relative,     // not an absolute path
+    named_is_tilde,        // a ~ the shell did not expand, quoted or not
+    named_is_missing,      // nothing is there
+    named_is_without_game, // a prefix, without the game
+    named_is_not_prefix,   // no user.reg or system.reg there
+    named_is_inner_prefix, // likewise, but its pfx folder (inner_prefix) is one
+};
+
+// What the locator found. On Windows it fills the folder and the
+// database's path alone, and the rest stays zero.
+struct install_location {
+    // The install folder as the registry gives it, with room for the
+    // database's relative path to be appended; null when not found.
+    char *folder;
+    // The database's name as the host opens it (in UTF-8, as SQLite takes
+    // it), mapped once; null when not found.
+    char *database;
+
+    // On a POSIX host. The prefix whose registry gave the folder.
+    char *prefix;
+    // Whether Wine can look up the database's path at all (false: it
+    // refuses it, see wine/host/drives.h, and `database` names nothing),
+    // and the path with the drive's link resolved, for the player to read
+    // where no file is there (null when it cannot name one).
+    bool database_reachable;
+    char *database_shown;
+    prefix_source source;
+    // Whether the folder came from the search.
+    bool found_by_search;
+    // The prefixes the search looked in.
+    size_t looked_count;
+    // The other prefixes that hold the game, played last first: the first
+    // others_named of them by path, and how many there are.
+    char *others[others_named];
+    size_t others_count;
+    // What is wrong with $WINEPREFIX when it gave no folder; with
+    // named_is_inner_prefix, the prefix inside it.
+    named_prefix_fault named_fault;
+    char *inner_prefix;
+};
+
+// Returns the text of REG_SZ value `name` under hive\path from `registry`
+// in storage the caller frees, or null when the key or value is missing,
+// the value has another type, or a query fails. When memory for the value
+// runs out, the backend's included, it prints "Error: cannot allocate
+// buffer." and ends the process with -1.
+char *read_registry_string(const reg_backend *registry, reg_hive hive, const char *path,
+                           const char *name);
 
 // Sets *bytes to the size of a buffer for a value of `count` bytes, with its
 // query capacity (count + 1) and a terminator after that, on a host whose
@@ -21,35 +80,35 @@ char *read_registry_string(reg_hive hive, const char *path, const char *name);
 // size would wrap around `size_max`.
 bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 
-// Returns the install folder in storage the caller frees, with room for the
-// relative database path to be appended, or null after printing the
-// not-found message. When memory runs out it prints its message and ends
-// the process with -1. Each platform has its own (locate-<platform>.cc):
-// the Wine one may look through several prefixes.
-char *locate_install_folder(void);
+// Fills *found with what the locator finds through `registry` (the Wine one
+// is handed each prefix it asks) in the places `env` gives, and returns the
+// install folder that *found holds, or null after printing the not-found
+// message. The caller frees *found with free_install_location in either
+// case. When memory runs out it prints its message and ends the process
+// with -1. Each platform has its own (locate-<platform>.cc): the Wine one
+// may look through several prefixes. It prints nothing else.
+const char *locate_install_folder(const reg_backend *registry, const run_environment *env,
+                                  install_location *found);
 
-// Prints, right after locate_install_folder has returned `folder`, what
-// the platform adds to its lines for the player to choose another place
-// (nothing on Windows). On a POSIX host: after a search that found the game
-// in several prefixes, for each other one the command that runs the tool
-// on it; when $WINEPREFIX gave no folder, what is wrong with it. When memory runs out it prints its message and
-// ends the process with -1.
-void print_locate_details(const char *folder);
-
-// After the player refused the folder that locate_install_folder returned:
-// prints how to have the game looked for elsewhere, where the platform has
-// such a way (on a POSIX host, when the folder came from the prefix
-// search, the command for another prefix); nothing otherwise.
-void print_refusal_advice(void);
+// Frees what *found holds and empties it.
+void free_install_location(install_location *found);
 
 // Returns the install folder from the first of the two registry sources
 // that gives text, as locate_install_folder does, but prints nothing when
 // neither does and returns null. Ends the process as it does when memory
 // runs out.
-char *read_install_folder(void);
+char *read_install_folder(const reg_backend *registry);
+
+// Returns the database's Windows path, `folder` with the relative path
+// after it, in storage the caller frees. Ends the process when memory runs
+// out.
+char *join_database_path(const char *folder);
 
 // Prints the message that says the installation was not found.
 void print_not_found(void);
+
+// The database's path below the install folder.
+extern const char database_relative[];
 
 // Bytes reserved after the install folder's text for the relative database
 // path and its terminator.

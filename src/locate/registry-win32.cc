@@ -20,9 +20,7 @@ HKEY hive_key(reg_hive hive)
     return hive == reg_local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-}  // namespace
-
-long reg_open_key(reg_hive hive, const char *path, reg_key *key)
+long open_key(const reg_backend *, reg_hive hive, const char *path, reg_key *key)
 {
     // Plain KEY_READ: a 32-bit program then sees the 32-bit view of
     // HKLM\Software on 64-bit Windows, where a 32-bit installer writes its
@@ -33,7 +31,7 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     return rc;
 }
 
-long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
+long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
                      uint32_t *size)
 {
     // DWORD is unsigned long here, not uint32_t: pass copies.
@@ -47,7 +45,11 @@ long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned cha
     return rc;
 }
 
-void reg_close_key(reg_key key)
+void close_key(reg_key key)
 {
     RegCloseKey((HKEY)key);
 }
+
+}  // namespace
+
+const reg_backend platform_registry = { nullptr, open_key, query_value, close_key };

@@ -1,12 +1,11 @@
 // POSIX backend of the registry seam: answers lookups from the registry
 // files of the Wine prefix (user.reg for HKEY_CURRENT_USER, system.reg for
 // HKEY_LOCAL_MACHINE), read straight from disk without a running Wine.
-// reg_open_key copies the key's lines out of the file (wine/registry/hive.h); the
-// queries decode from that copy.
+// open_key copies the key's lines out of the file (wine/registry/hive.h);
+// the queries decode from that copy. The prefix is the backend's data.
 #include "locate/registry.h"
 #include "wine/registry/hive.h"
 #include "wine/host/paths.h"
-#include "wine/host/prefix.h"
 
 #include <stdlib.h>
 
@@ -22,28 +21,23 @@ long seam_status(int rc)
     return rc == wine_ok ? reg_ok : rc == wine_no_memory ? reg_no_memory : reg_not_found;
 }
 
-// The current prefix's file for `hive` in *file, which the caller frees.
-// Returns a wine status.
-int find_hive_file(reg_hive hive, char **file)
+// The file for `hive` of prefix `prefix` in *file, which the caller frees.
+// Returns a wine status: wine_not_found when there is no prefix.
+int find_hive_file(const char *prefix, reg_hive hive, char **file)
 {
-    char *prefix;
-    int rc = copy_current_prefix(&prefix);
-    if (rc != wine_ok)
-        return rc;
+    if (!prefix)
+        return wine_not_found;
     *file = join_path(prefix, hive == reg_local_machine ? "system.reg" : "user.reg");
-    free(prefix);
     return *file ? wine_ok : wine_no_memory;
 }
 
-}  // namespace
-
-long reg_open_key(reg_hive hive, const char *path, reg_key *key)
+long open_key(const reg_backend *self, reg_hive hive, const char *path, reg_key *key)
 {
     if (!key)
         return reg_bad_argument;
     *key = nullptr;
     char *file = nullptr;
-    int rc = find_hive_file(hive, &file);
+    int rc = find_hive_file((const char *)self->data, hive, &file);
     if (rc != wine_ok)
         return seam_status(rc);
     hive_key *k = (hive_key *)calloc(1, sizeof *k);
@@ -63,7 +57,7 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     return reg_ok;
 }
 
-long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
+long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
                      uint32_t *size)
 {
     const hive_key *k = (const hive_key *)key;
@@ -86,10 +80,14 @@ long reg_query_value(reg_key key, const char *name, uint32_t *type, unsigned cha
     return data && len > cap ? reg_more_data : reg_ok;
 }
 
-void reg_close_key(reg_key key)
+void close_key(reg_key key)
 {
     if (key) {
         free_hive_key((hive_key *)key);
         free(key);
     }
 }
+
+}  // namespace
+
+const reg_backend platform_registry = { nullptr, open_key, query_value, close_key };

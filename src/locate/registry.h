@@ -1,7 +1,8 @@
 // The registry seam: the three read-only registry operations the locator
 // needs, with the semantics of RegOpenKeyExA, RegQueryValueExA and
-// RegCloseKey. Each platform links one backend (Windows: the real registry;
-// POSIX: the registry files of a Wine prefix); unit tests link a fake.
+// RegCloseKey, as a value the locator is handed, as SQLite is handed a VFS.
+// Each platform has one backend (Windows: the real registry; POSIX: the
+// registry files of a Wine prefix); unit tests pass a fake.
 #ifndef HOTFIX_LOCATE_REGISTRY_H
 #define HOTFIX_LOCATE_REGISTRY_H
 
@@ -23,21 +24,33 @@ enum {
 // Value types, as Windows numbers them.
 enum { reg_type_sz = 1, reg_type_expand_sz = 2, reg_type_multi_sz = 7 };
 
-// Opens `path` under `hive` for reading (KEY_READ). Returns reg_ok and sets
-// *key, or a non-zero Windows error code when the key cannot be opened.
-long reg_open_key(reg_hive hive, const char *path, reg_key *key);
+// One backend: its operations and what they read.
+struct reg_backend {
+    // The backend's own: for the Wine one the prefix folder whose registry
+    // files are read (null: there is none, and no key opens).
+    const void *data;
 
-// Queries value `name` of an open key, as RegQueryValueExA does. With `data`
-// null, sets *size to the value's byte count. Otherwise *size is the
-// capacity of `data`: on success sets *type, copies the bytes and sets *size
-// to their count; returns reg_more_data (and sets *size to the count
-// needed) when they do not fit. Returns reg_not_found for a missing value.
-// Text comes back in the host's narrow code page, terminator included when
-// the stored string has one.
-long reg_query_value(reg_key key, const char *name, uint32_t *type,
-                     unsigned char *data, uint32_t *size);
+    // Opens `path` under `hive` for reading (KEY_READ). Returns reg_ok and
+    // sets *key, or a non-zero Windows error code when the key cannot be
+    // opened.
+    long (*open_key)(const reg_backend *self, reg_hive hive, const char *path, reg_key *key);
 
-// Closes a key that reg_open_key opened.
-void reg_close_key(reg_key key);
+    // Queries value `name` of an open key, as RegQueryValueExA does. With
+    // `data` null, sets *size to the value's byte count. Otherwise *size is
+    // the capacity of `data`: on success sets *type, copies the bytes and
+    // sets *size to their count; returns reg_more_data (and sets *size to
+    // the count needed) when they do not fit. Returns reg_not_found for a
+    // missing value. Text comes back in the host's narrow code page,
+    // terminator included when the stored string has one.
+    long (*query_value)(reg_key key, const char *name, uint32_t *type, unsigned char *data,
+                        uint32_t *size);
+
+    // Closes a key that open_key opened.
+    void (*close_key)(reg_key key);
+};
+
+// The platform's backend (registry-<platform>.cc), with no data: the Wine
+// one is given a prefix in a copy.
+extern const reg_backend platform_registry;
 
 #endif

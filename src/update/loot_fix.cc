@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include "common/console.h"
-#include "update/host_path.h"
 #include "update/side_files.h"
 
 namespace {
@@ -38,12 +37,8 @@ int check_result(int result, int expected, const char *suffix)
     return -1;
 }
 
-int apply_loot_fix(const char *database_path)
+int apply_loot_fix(const char *host_path)
 {
-    char *native_path = map_host_path(database_path);
-    if (!native_path)
-        fail_out_of_memory("Error: cannot allocate buffer.");
-
     // Every failure is reported by check_result where it happens and goes
     // to the one end below, which releases what is still held without a
     // second line, so that nothing is left locked or half-written.
@@ -52,7 +47,7 @@ int apply_loot_fix(const char *database_path)
     sqlite3_stmt *stmt = nullptr;
 
     // Read-write without create: a missing database must never be made.
-    int rc = sqlite3_open_v2(native_path, &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(host_path, &db, SQLITE_OPEN_READWRITE, nullptr);
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 
@@ -87,7 +82,7 @@ int apply_loot_fix(const char *database_path)
         goto end;
     // A hot journal left behind is a change the next opener rolls back:
     // the close has failed, even where the delete said it succeeded.
-    rc = check_no_hot_journal(native_path);
+    rc = check_no_hot_journal(host_path);
     status = check_result(rc, SQLITE_OK, closing);
 
 end:
@@ -97,6 +92,5 @@ end:
         sqlite3_finalize(stmt);
     if (db)
         sqlite3_close(db);
-    free(native_path);
     return status;
 }

@@ -2,12 +2,13 @@
 #ifndef HOTFIX_UPDATE_LOOT_FIX_H
 #define HOTFIX_UPDATE_LOOT_FIX_H
 
-// Opens the database at `database_path` (a Windows path), runs the rename
-// statement once per rename pair and closes it. Returns 0 when every call
+// Opens the database at `host_path` (the host's name for it, in UTF-8, as
+// the locator mapped it), runs the rename statement once per rename pair
+// and closes it. Returns 0 when every call
 // gave its expected result and the close left no hot journal behind, or
 // -1 after printing the error line of the first call that did not (a hot
 // journal left: "Error 10 while closing the database.").
-int apply_loot_fix(const char *database_path);
+int apply_loot_fix(const char *host_path);
 
 // Returns 0 when `result` equals `expected`; otherwise prints "Error ", the
 // result in decimal and `suffix`, then a line end, and returns -1.

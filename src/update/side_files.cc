@@ -10,11 +10,8 @@
 #include <string.h>
 
 #include "common/console.h"
-#include "update/host_path.h"
 
 namespace {
-
-const char no_memory[] = "Error: cannot allocate buffer.";
 
 // Returns the database's name for the VFS's xOpen, with its journal's and
 // log's names, in storage freed by sqlite3_free_filename; null when the
@@ -26,7 +23,7 @@ sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
     char *journal = (char *)malloc(size + sizeof "-journal");
     char *wal = (char *)malloc(size + sizeof "-wal");
     if (!full || !journal || !wal)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(no_buffer_message);
     sqlite3_filename names = nullptr;
     // SQLITE_OK_SYMLINK (links resolved) is a success too.
     if ((vfs->xFullPathname(vfs, host_path, (int)size, full) & 0xff) == SQLITE_OK) {
@@ -34,7 +31,7 @@ sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
         strcat(strcpy(wal, full), "-wal");
         names = sqlite3_create_filename(full, journal, wal, 0, nullptr);
         if (!names)
-            fail_out_of_memory(no_memory);
+            fail_out_of_memory(no_buffer_message);
     }
     free(full);
     free(journal);
@@ -56,7 +53,7 @@ int open_read_only(sqlite3_vfs *vfs, sqlite3_filename name, int flags, sqlite3_f
 {
     *file = (sqlite3_file *)calloc(1, (size_t)vfs->szOsFile);
     if (!*file)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(no_buffer_message);
     flags |= SQLITE_OPEN_READONLY;
     int rc = vfs->xOpen(vfs, name, *file, flags, &flags);
     if (rc != SQLITE_OK) {
@@ -109,14 +106,10 @@ bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
 
 }  // namespace
 
-unsigned find_side_files(const char *database_path)
+unsigned find_side_files(const char *host_path)
 {
-    char *host_path = map_host_path(database_path);
-    if (!host_path)
-        fail_out_of_memory(no_memory);
     sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
     sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
-    free(host_path);
     if (!names)
         return 0;
     unsigned found = 0;

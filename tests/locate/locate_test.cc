@@ -31,9 +31,13 @@ fake_row machine_row(const char *text, uint32_t type = reg_type_sz)
 // fake's rows are the whole registry.
 char *locate_in_named_prefix()
 {
-    setenv("WINEPREFIX", "/nonexistent/prefix", 1);
-    char *folder = locate_install_folder();
-    unsetenv("WINEPREFIX");
+    run_environment env = {};
+    env.wineprefix = "/nonexistent/prefix";
+    install_location found;
+    locate_install_folder(&fake_registry, &env, &found);
+    char *folder = found.folder;
+    found.folder = nullptr;
+    free_install_location(&found);
     return folder;
 }
 
@@ -122,7 +126,7 @@ TEST(LocateInstallFolder, LeavesRoomForTheDatabasePath)
 std::string read_row(const fake_row &row)
 {
     set_fake_registry(&row, 1);
-    char *text = read_registry_string(row.hive, row.path, row.name);
+    char *text = read_registry_string(&fake_registry, row.hive, row.path, row.name);
     std::string result = text ? text : "<none>";
     free(text);
     EXPECT_EQ(fake_open_keys, 0);
@@ -183,7 +187,7 @@ TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
     fake_row huge = { reg_current_user, game_key, "target_folder", reg_type_sz, "", UINT32_MAX,
                       fault_none, 0 };
     set_fake_registry(&huge, 1);
-    EXPECT_EQ(out_of_memory_exit([&] { read_registry_string(huge.hive, huge.path, huge.name); }),
+    EXPECT_EQ(out_of_memory_exit([&] { read_registry_string(&fake_registry, huge.hive, huge.path, huge.name); }),
               "Error: cannot allocate buffer.\n");
 }
 
@@ -222,7 +226,7 @@ TEST(ReadRegistryStringDeathTest, BackendOutOfMemoryEndsTheRun)
     fake_row row = user_row("C:\\Games");
     row.fault = fault_open_memory;
     set_fake_registry(&row, 1);
-    EXPECT_EQ(out_of_memory_exit([] { locate_install_folder(); }),
+    EXPECT_EQ(out_of_memory_exit([] { free(locate_in_named_prefix()); }),
               "Error: cannot allocate buffer.\n");
 }
 

@@ -30,7 +30,9 @@ void set_fake_registry(const fake_row *table, size_t count)
     fake_open_keys = 0;
 }
 
-long reg_open_key(reg_hive hive, const char *path, reg_key *key)
+namespace {
+
+long open_key(const reg_backend *, reg_hive hive, const char *path, reg_key *key)
 {
     fake_opened[hive]++;
     bool exists = false;
@@ -51,7 +53,7 @@ long reg_open_key(reg_hive hive, const char *path, reg_key *key)
     return reg_ok;
 }
 
-long reg_query_value(reg_key key, const char *name, uint32_t *type,
+long query_value(reg_key key, const char *name, uint32_t *type,
                      unsigned char *data, uint32_t *size)
 {
     fake_key *k = (fake_key *)key;
@@ -84,7 +86,11 @@ long reg_query_value(reg_key key, const char *name, uint32_t *type,
     return reg_ok;
 }
 
-void reg_close_key(reg_key)
+void close_key(reg_key)
 {
     fake_open_keys--;
 }
+
+}  // namespace
+
+const reg_backend fake_registry = { nullptr, open_key, query_value, close_key };

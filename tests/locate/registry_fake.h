@@ -27,6 +27,9 @@ struct fake_row {
     uint32_t grow;     // bytes the value gains after its size was asked for
 };
 
+// The fake backend, for the locator to be handed.
+extern const reg_backend fake_registry;
+
 // Makes the backend answer from `rows` and resets the call counts.
 void set_fake_registry(const fake_row *rows, size_t count);
 

@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/wine_fixture_gate.h"
 #include "support/wine_game.h"
+#include "wine/host/prefix.h"
 
 #ifndef WINE_FIXTURE_DIR
 #error "WINE_FIXTURE_DIR must name the folder make-wine-prefix.sh filled"
@@ -32,6 +33,21 @@ namespace {
 testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
 
 const char game[] = "Software\\VXN\\Morvanthel";
+
+// Opens `path` under `hive` through the Wine backend, handed the prefix
+// that the environment names now, as the locator picks it.
+long open_current_key(reg_hive hive, const char *path, reg_key *key)
+{
+    run_environment env;
+    read_environment(&env);
+    char *prefix = nullptr;
+    find_default_prefix(&env, &prefix);
+    reg_backend registry = platform_registry;
+    registry.data = prefix;
+    long rc = registry.open_key(&registry, hive, path, key);
+    free(prefix);
+    return rc;
+}
 
 // What a whole lookup gave: the first failing code (open, then query) and,
 // on success, the value's type and bytes.
@@ -47,21 +63,21 @@ lookup query(reg_hive hive, const char *path, const char *name)
 {
     lookup r = {0, 0xdeadu, ""};
     reg_key key = nullptr;
-    r.rc = reg_open_key(hive, path, &key);
+    r.rc = open_current_key(hive, path, &key);
     if (r.rc != reg_ok)
         return r;
     uint32_t size = 0;
-    r.rc = reg_query_value(key, name, &r.type, nullptr, &size);
+    r.rc = platform_registry.query_value(key, name, &r.type, nullptr, &size);
     if (r.rc == reg_ok) {
         std::string buf(size + 1, '\x5a');
         uint32_t type = 0xdeadu, got = size;
-        EXPECT_EQ(reg_ok, reg_query_value(key, name, &type, (unsigned char *)&buf[0], &got));
+        EXPECT_EQ(reg_ok, platform_registry.query_value(key, name, &type, (unsigned char *)&buf[0], &got));
         EXPECT_EQ(size, got);
         EXPECT_EQ(r.type, type);
         EXPECT_EQ('\x5a', buf[size]) << "wrote past the size it reported";
         r.bytes.assign(buf, 0, got);
     }
-    reg_close_key(key);
+    platform_registry.close_key(key);
     return r;
 }
 
@@ -161,9 +177,9 @@ TEST(WineFixture, MissingKeysAndValues)
             EXPECT_EQ(reg_not_found, query(reg_local_machine, c.path, c.name).rc);
         }
         reg_key key;
-        ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, "Software\\VXN", &key)) << arch;
-        reg_close_key(key);
-        EXPECT_EQ(reg_not_found, reg_open_key(reg_local_machine, "Software\\VXN\\Nope", &key));
+        ASSERT_EQ(reg_ok, open_current_key(reg_local_machine, "Software\\VXN", &key)) << arch;
+        platform_registry.close_key(key);
+        EXPECT_EQ(reg_not_found, open_current_key(reg_local_machine, "Software\\VXN\\Nope", &key));
     }
 }
 
@@ -187,8 +203,8 @@ TEST(WineFixture, NoRedirectionOnThirtyTwoBitPrefix)
     use_prefix(fixture("win32"));
     reg_key key;
     EXPECT_EQ(reg_not_found,
-              reg_open_key(reg_local_machine, "Software\\Wow6432Node\\VXN\\Morvanthel", &key));
-    EXPECT_EQ(reg_not_found, reg_open_key(reg_local_machine, "Software\\VXN\\Only64", &key));
+              open_current_key(reg_local_machine, "Software\\Wow6432Node\\VXN\\Morvanthel", &key));
+    EXPECT_EQ(reg_not_found, open_current_key(reg_local_machine, "Software\\VXN\\Only64", &key));
     EXPECT_EQ(reg_ok, query(reg_local_machine, game, "InstallPath").rc);
     EXPECT_EQ(B("shared\0"), query(reg_local_machine, "System\\VXN", "Shared").bytes);
 }
@@ -210,11 +226,11 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
 {
     use_prefix(fixture("win64"));
     reg_key key;
-    ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, game, &key));
+    ASSERT_EQ(reg_ok, open_current_key(reg_local_machine, game, &key));
     const std::string want = B("C:\\Spiele\\Morv\xc3\xa4nthel\0");
 
     uint32_t type = 0, size = 0;
-    EXPECT_EQ(reg_ok, reg_query_value(key, "InstallPath", &type, nullptr, &size));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, "InstallPath", &type, nullptr, &size));
     EXPECT_EQ(want.size(), size);
     EXPECT_EQ(1u, type);
 
@@ -222,27 +238,27 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
     for (uint32_t small : {0u, 1u, (uint32_t)want.size() - 1}) {
         SCOPED_TRACE(small);
         size = small;
-        EXPECT_EQ(reg_more_data, reg_query_value(key, "InstallPath", &type, buf, &size));
+        EXPECT_EQ(reg_more_data, platform_registry.query_value(key, "InstallPath", &type, buf, &size));
         EXPECT_EQ(want.size(), size);
     }
     size = sizeof buf;
-    EXPECT_EQ(reg_ok, reg_query_value(key, "InstallPath", nullptr, buf, &size));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, "InstallPath", nullptr, buf, &size));
     EXPECT_EQ(want, std::string((char *)buf, size));
 
     size = 4;
-    EXPECT_EQ(reg_ok, reg_query_value(key, "Version", &type, buf, &size));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, "Version", &type, buf, &size));
     EXPECT_EQ(4u, size);
     EXPECT_EQ(4u, type);
 
     size = sizeof buf;
-    EXPECT_EQ(reg_not_found, reg_query_value(key, "Missing", &type, buf, &size));
-    EXPECT_EQ(reg_not_found, reg_query_value(key, "Missing", &type, nullptr, &size));
+    EXPECT_EQ(reg_not_found, platform_registry.query_value(key, "Missing", &type, buf, &size));
+    EXPECT_EQ(reg_not_found, platform_registry.query_value(key, "Missing", &type, nullptr, &size));
 
     // A null name asks for the default value, like an empty one.
     size = sizeof buf;
-    EXPECT_EQ(reg_ok, reg_query_value(key, nullptr, &type, buf, &size));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, nullptr, &type, buf, &size));
     EXPECT_EQ(B("default text\0"), std::string((char *)buf, size));
-    reg_close_key(key);
+    platform_registry.close_key(key);
 }
 
 // Returns the values of `key` that `wine reg query` lists in prefix
@@ -395,16 +411,16 @@ TEST(WineText, KeyOutlivesItsFile)
     temp_dir prefix;
     std::string dir = make_prefix(prefix, HEAD KEY "\"v\"=\"old\"\n");
     reg_key key;
-    ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, vxn, &key));
+    ASSERT_EQ(reg_ok, open_current_key(reg_local_machine, vxn, &key));
     // Wine saves by writing a new file and renaming it over the old one.
     ASSERT_TRUE(write_file(dir + "/new.reg", HEAD KEY "\"v\"=\"new\"\n"));
     ASSERT_EQ(0, rename((dir + "/new.reg").c_str(), (dir + "/system.reg").c_str()));
     unsetenv("WINEPREFIX");
     unsigned char buf[8];
     uint32_t size = sizeof buf, type = 0;
-    EXPECT_EQ(reg_ok, reg_query_value(key, "v", &type, buf, &size));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, "v", &type, buf, &size));
     EXPECT_EQ(B("old\0"), std::string((char *)buf, size));
-    reg_close_key(key);
+    platform_registry.close_key(key);
 }
 
 TEST(WineText, NullArgumentsAreRefused)
@@ -412,14 +428,14 @@ TEST(WineText, NullArgumentsAreRefused)
     temp_dir prefix;
     make_prefix(prefix, HEAD KEY "\"v\"=\"p\"\n");
     reg_key key;
-    ASSERT_EQ(reg_ok, reg_open_key(reg_local_machine, vxn, &key));
+    ASSERT_EQ(reg_ok, open_current_key(reg_local_machine, vxn, &key));
     unsigned char buf[4];
-    EXPECT_NE(reg_ok, reg_query_value(key, "v", nullptr, buf, nullptr));
-    EXPECT_EQ(reg_ok, reg_query_value(key, "v", nullptr, nullptr, nullptr));
-    EXPECT_NE(reg_ok, reg_query_value(nullptr, "v", nullptr, nullptr, nullptr));
-    reg_close_key(key);
-    reg_close_key(nullptr);
-    EXPECT_NE(reg_ok, reg_open_key(reg_local_machine, vxn, nullptr));
+    EXPECT_NE(reg_ok, platform_registry.query_value(key, "v", nullptr, buf, nullptr));
+    EXPECT_EQ(reg_ok, platform_registry.query_value(key, "v", nullptr, nullptr, nullptr));
+    EXPECT_NE(reg_ok, platform_registry.query_value(nullptr, "v", nullptr, nullptr, nullptr));
+    platform_registry.close_key(key);
+    platform_registry.close_key(nullptr);
+    EXPECT_NE(reg_ok, open_current_key(reg_local_machine, vxn, nullptr));
 }
 
 }  // namespace

@@ -36,11 +36,20 @@ found look_up(const std::string &bytes)
     setenv("WINEPREFIX", prefix.path.c_str(), 1);
     write_file(prefix.path + "/user.reg", bytes);
     write_file(prefix.path + "/system.reg", bytes);
+    reg_backend registry = platform_registry;
+    registry.data = prefix.path.c_str();
+    run_environment env;
+    read_environment(&env);
     found f;
-    f.user = text_or_dash(read_registry_string(reg_current_user, user_path, "target_folder"));
-    f.machine = text_or_dash(read_registry_string(reg_local_machine, machine_path, "InstallLocation"));
+    f.user = text_or_dash(read_registry_string(&registry, reg_current_user, user_path,
+                                               "target_folder"));
+    f.machine = text_or_dash(read_registry_string(&registry, reg_local_machine, machine_path,
+                                                  "InstallLocation"));
     testing::internal::CaptureStdout();
-    f.folder = text_or_dash(locate_install_folder());
+    install_location location;
+    const char *folder = locate_install_folder(&platform_registry, &env, &location);
+    f.folder = folder ? folder : "-";
+    free_install_location(&location);
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said.empty(), f.folder != "-") << "the not-found message exactly when nothing is found";
     unsetenv("WINEPREFIX");

@@ -183,7 +183,7 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     FILE *captured = tmpfile();
     int saved = dup(1);
     dup2(fileno(captured), 1);
-    r.status = apply_loot_fix(game.windows_db.c_str());
+    r.status = apply_loot_fix(game.db.c_str());
     fflush(stdout);
     dup2(saved, 1);
     close(saved);

@@ -1,6 +1,7 @@
 // The rename against real SQLite files, including every way it can fail.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "support/loot_db.h"
 #include "support/wine_game.h"
 #include "update/loot_fix.h"
+#include "wine/host/drives.h"
 
 namespace {
 
@@ -23,10 +25,20 @@ struct fix_result {
     std::string output;
 };
 
+// Runs the update on `windows_db` mapped onto the test's prefix, as the
+// locator maps the path it hands on.
+int fix_on_prefix(const std::string &windows_db)
+{
+    char *host = map_drive_path(getenv("WINEPREFIX"), windows_db.c_str());
+    int status = apply_loot_fix(host);
+    free(host);
+    return status;
+}
+
 fix_result run_fix(const std::string &windows_db)
 {
     testing::internal::CaptureStdout();
-    int status = apply_loot_fix(windows_db.c_str());
+    int status = fix_on_prefix(windows_db);
     return { status, testing::internal::GetCapturedStdout() };
 }
 
@@ -182,7 +194,7 @@ TEST(ApplyLootFix, WriteProtectedDatabase)
             _exit(3);
         if (!freopen(out.c_str(), "w", stdout))
             _exit(4);
-        _exit(apply_loot_fix(game.windows_db.c_str()) == -1 ? 0 : 1);
+        _exit(fix_on_prefix(game.windows_db) == -1 ? 0 : 1);
     }
     int status;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

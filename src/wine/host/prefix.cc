@@ -1,5 +1,4 @@
-// The prefix this run reads: the locator's choice, kept in one place, and
-// the prefix Wine uses when nothing is chosen.
+// The prefix Wine uses, and the test of a folder for one.
 #include "wine/host/prefix.h"
 
 #include <limits.h>
@@ -12,11 +11,6 @@
 
 namespace {
 
-// The one object that holds the choice; path is null while none is made.
-struct {
-    char *path;
-} chosen;
-
 // A copy of `path` in *out. Returns wine_ok or wine_no_memory.
 int copy_path(const char *path, char **out)
 {
@@ -26,32 +20,15 @@ int copy_path(const char *path, char **out)
 
 }  // namespace
 
-int choose_wine_prefix(const char *path)
-{
-    char *copy = nullptr;
-    if (path && copy_path(path, &copy) != wine_ok)
-        return wine_no_memory;
-    free(chosen.path);
-    chosen.path = copy;
-    return wine_ok;
-}
-
-int copy_current_prefix(char **path)
-{
-    if (chosen.path)
-        return copy_path(chosen.path, path);
-    return find_default_prefix(path);
-}
-
-int find_default_prefix(char **path)
+int find_default_prefix(const run_environment *env, char **path)
 {
     *path = nullptr;
     // Wine takes any value that is set, and refuses one that is not an
     // absolute path, the empty one included.
-    const char *named = getenv("WINEPREFIX");
+    const char *named = env->wineprefix;
     if (named)
         return named[0] == '/' ? copy_path(named, path) : wine_refused;
-    const char *home = getenv("HOME");
+    const char *home = env->home;
     if (!home || !*home)
         return wine_not_found;
     *path = join_path(home, ".wine");

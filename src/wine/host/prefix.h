@@ -1,33 +1,21 @@
-// The Wine prefix this run reads, on a POSIX host: the folder holding the
-// prefix's registry files and its dosdevices drive links. It is process
-// context, as the registry is on Windows: the locator chooses it (and only
-// the locator), the registry and host path backends read it. Until one is
-// chosen, the prefix is the one Wine itself would use.
+// Which Wine prefix Wine itself uses on a POSIX host, and what makes a
+// folder a prefix. The locator chooses the prefix a run reads and hands it
+// on as a value.
 #ifndef HOTFIX_WINE_PREFIX_H
 #define HOTFIX_WINE_PREFIX_H
 
 #include <stdint.h>
 
+#include "common/environment.h"
 #include "wine/status.h"
 
-// Makes `path` the prefix the run reads from now on; null lets go of the
-// choice, so that the prefix Wine would use is read again. Returns wine_ok,
-// or wine_no_memory (nothing changes then).
-int choose_wine_prefix(const char *path);
-
-// Copies the prefix the run reads into *path, in storage the caller frees:
-// the chosen one, else the one find_default_prefix finds. Returns wine_ok;
-// wine_not_found when there is none, wine_refused when $WINEPREFIX names
-// none that Wine takes; wine_no_memory when memory runs out.
-// *path is null unless wine_ok.
-int copy_current_prefix(char **path);
-
-// Finds the prefix Wine itself uses: $WINEPREFIX when it is set, else
-// ".wine" in $HOME (from $HOME alone: a statically linked program cannot
-// ask the password database). Returns like copy_current_prefix;
-// wine_refused when $WINEPREFIX is not an absolute path (empty, say),
-// which Wine refuses; wine_not_found when neither is set.
-int find_default_prefix(char **path);
+// Finds the prefix Wine itself uses in `env`: $WINEPREFIX when it is set,
+// else ".wine" in $HOME (from $HOME alone: a statically linked program
+// cannot ask the password database), into *path, in storage the caller
+// frees. Returns wine_ok; wine_refused when $WINEPREFIX is not an absolute
+// path (empty, say), which Wine refuses; wine_not_found when neither is
+// set; wine_no_memory when memory runs out. *path is null unless wine_ok.
+int find_default_prefix(const run_environment *env, char **path);
 
 // Checks whether `folder` is a Wine prefix: it holds a regular user.reg or
 // system.reg. Returns wine_ok, with *changed (unless null) set to when the

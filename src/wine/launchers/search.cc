@@ -403,12 +403,11 @@ int look_at_place(prefix_search *s, const place &p)
     return rc;
 }
 
-// $`name` when it is an absolute path, else `fallback` below the home
+// `value` when it is an absolute path, else `fallback` below the home
 // folder, in storage the caller frees; null when memory runs out. The XDG
 // base folders must be absolute; anything else in them is ignored.
-char *find_base(const char *name, const char *fallback, const char *home)
+char *find_base(const char *value, const char *fallback, const char *home)
 {
-    const char *value = getenv(name);
     if (value && value[0] == '/')
         return strdup(value);
     return join_path(home, fallback);
@@ -416,13 +415,13 @@ char *find_base(const char *name, const char *fallback, const char *home)
 
 }  // namespace
 
-int list_wine_prefixes(wine_prefix_list *list)
+int list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
 {
-    const char *home = getenv("HOME");
+    const char *home = env->home;
     if (!home || !*home)
         return wine_ok;
-    prefix_search s = { home, find_base("XDG_DATA_HOME", ".local/share", home),
-                        find_base("XDG_CONFIG_HOME", ".config", home), list, {}, {}, 0 };
+    prefix_search s = { home, find_base(env->xdg_data_home, ".local/share", home),
+                        find_base(env->xdg_config_home, ".config", home), list, {}, {}, 0 };
     int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
         if (rc != wine_ok)

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/environment.h"
 #include "wine/status.h"
 
 // A prefix found on the host.
@@ -20,12 +21,12 @@ struct wine_prefix_list {
 };
 
 // Adds to `list` every prefix in the places Wine and the game launchers
-// keep them below $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME, ~/.wine first
+// keep them below $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME of `env`, ~/.wine first
 // when it is one, each real folder once. A folder is a prefix when it holds
 // user.reg or system.reg. What cannot be read is passed over. Returns
 // wine_ok (with nothing added when $HOME is not set), or wine_no_memory
 // when memory runs out.
-int list_wine_prefixes(wine_prefix_list *list);
+int list_wine_prefixes(const run_environment *env, wine_prefix_list *list);
 
 // Frees what list_wine_prefixes added and empties `list`.
 void free_wine_prefixes(wine_prefix_list *list);

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "front/host_notes.h"
 #include "locate/locate.h"
 #include "support/dialogue_text.h"
 #include "support/prefix_home.h"
@@ -31,7 +33,9 @@ const std::string self = std::filesystem::read_symlink("/proc/self/exe").string(
 
 struct located {
     std::string folder;  // "<none>" when not found
-    std::string prefix;  // what copy_current_prefix gives afterwards
+    // The prefix the run reads afterwards: the one chosen, else the one
+    // Wine would use.
+    std::string prefix;
     std::string out, err;
 };
 
@@ -39,17 +43,23 @@ located locate()
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    char *folder = locate_install_folder();
+    run_environment env;
+    read_environment(&env);
+    install_location found;
+    const char *folder = locate_install_folder(&platform_registry, &env, &found);
+    print_location_notes(&found, &env);
     located l;
     l.out = testing::internal::GetCapturedStdout();
     l.err = testing::internal::GetCapturedStderr();
     l.folder = folder ? folder : "<none>";
-    free(folder);
     char *prefix = nullptr;
-    copy_current_prefix(&prefix);
+    if (found.prefix)
+        prefix = strdup(found.prefix);
+    else
+        find_default_prefix(&env, &prefix);
     l.prefix = prefix ? prefix : "<none>";
     free(prefix);
-    choose_wine_prefix(nullptr);
+    free_install_location(&found);
     return l;
 }
 
@@ -404,7 +414,8 @@ TEST(PrefixSearch, WineprefixIsFinal)
     setenv("WINEPREFIX", named.c_str(), 1);
     located r = locate();
     EXPECT_EQ(r.folder, "<none>");
-    EXPECT_EQ(r.out, not_found) << "no search, no count";
+    EXPECT_EQ(r.out, not_found + make_wineprefix_line(named, wineprefix_without_game))
+        << "no search, no count";
     EXPECT_EQ(r.prefix, named);
 
     add_game(h, "named2", "C:\\Named", 1000000000);
@@ -467,8 +478,16 @@ TEST(PrefixSearch, NewestPrefixWins)
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
         EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
-        EXPECT_EQ(r.out, make_found_in_line(h.at(chosen)) +
-                             make_others_line(2));
+        // The others, played last first.
+        std::vector<std::pair<time_t, std::string>> others = {
+            { c.a, "~/.cxoffice/a" }, { c.b, steam + "2/pfx" }, { c.c, "~/Games/Heroic/Prefixes/c" }
+        };
+        std::sort(others.rbegin(), others.rend());
+        std::string commands;
+        for (const auto &other : others)
+            if (other.second != chosen)
+                commands += make_other_holder_line(real_path(h.at(other.second)), self);
+        EXPECT_EQ(r.out, make_found_in_line(h.at(chosen)) + make_others_line(2) + commands);
     }
 }
 
@@ -481,8 +500,8 @@ TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
     add_game(h, "~/.cxoffice/b", "C:\\B", 2000);
     located r = locate();
     EXPECT_EQ(r.folder, "C:\\B\\");
-    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) +
-                         make_others_line(1));
+    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) + make_others_line(1) +
+                         make_other_holder_line(real_path(h.at("~/.cxoffice/a")), self));
 }
 
 TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
@@ -682,7 +701,9 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         wine_prefix_list list = {};
-        int rc = list_wine_prefixes(&list);
+        run_environment env;
+        read_environment(&env);
+        int rc = list_wine_prefixes(&env, &list);
         _exit(rc == wine_ok && list.count == 1 ? 0 : 1);
     }
     EXPECT_EQ(wait_for(pid, 20), 0);

@@ -1,0 +1,20 @@
+// The environment on a POSIX host: every variable the tool reads, read here
+// and nowhere else.
+#include "common/environment.h"
+
+#include <stdlib.h>
+
+const char window_mark_name[] = "MORVANTHEL_HOTFIX_WINDOW";
+
+void read_environment(run_environment *env)
+{
+    env->home = getenv("HOME");
+    env->wineprefix = getenv("WINEPREFIX");
+    env->xdg_data_home = getenv("XDG_DATA_HOME");
+    env->xdg_config_home = getenv("XDG_CONFIG_HOME");
+    env->display = getenv("DISPLAY");
+    env->wayland_display = getenv("WAYLAND_DISPLAY");
+    env->xdg_current_desktop = getenv("XDG_CURRENT_DESKTOP");
+    env->path = getenv("PATH");
+    env->window_mark = getenv(window_mark_name);
+}

@@ -1,0 +1,33 @@
+// The environment variables the tool reads, read once at its start into one
+// value that the parts that need them take as an argument. Each platform
+// has its own file: the Windows build reads no environment.
+#ifndef HOTFIX_COMMON_ENVIRONMENT_H
+#define HOTFIX_COMMON_ENVIRONMENT_H
+
+// Each is the variable's value as the process got it, null when it is not
+// set (an empty value is set). The texts belong to the environment.
+struct run_environment {
+    // Where the Wine prefixes are: the named one, and the home folder and
+    // the XDG base folders below which Wine and the launchers keep theirs.
+    const char *home;
+    const char *wineprefix;
+    const char *xdg_data_home;
+    const char *xdg_config_home;
+    // Whether and where a terminal window can be opened: the graphical
+    // session, the desktop, the programs' search path, and the mark of a
+    // run that is itself in such a window.
+    const char *display;
+    const char *wayland_display;
+    const char *xdg_current_desktop;
+    const char *path;
+    const char *window_mark;
+};
+
+// Name of the variable set in the environment of the run in a terminal
+// window of its own, which then never opens another.
+extern const char window_mark_name[];
+
+// Fills *env from the process's environment. Cannot fail.
+void read_environment(run_environment *env);
+
+#endif
