@@ -42,7 +42,7 @@ bool ask_yes_no(FILE *in)
 int run_hotfix(const run_environment *env)
 {
     // Started with no terminal, the dialogue moves to a window of its own.
-    if (open_terminal_window() == terminal_window_missing)
+    if (open_terminal_window(env) == terminal_window_missing)
         return -1;
     print_line(front_text.banner);
 
@@ -50,7 +50,7 @@ int run_hotfix(const run_environment *env)
     const char *folder = locate_install_folder(&platform_registry, env, &found);
     print_location_notes(&found, env);
     if (!folder) {
-        wait_before_early_exit();
+        wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }
@@ -65,7 +65,7 @@ int run_hotfix(const run_environment *env)
     if (!ask_yes_no(stdin)) {
         print_line(front_text.refuse_folder);
         print_refusal_advice(&found);
-        wait_before_early_exit();
+        wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }
@@ -75,7 +75,7 @@ int run_hotfix(const run_environment *env)
     print_text(front_text.ask_backup);
     if (!ask_yes_no(stdin)) {
         print_line(front_text.refuse_backup);
-        wait_before_early_exit();
+        wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }

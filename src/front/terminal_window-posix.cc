@@ -16,15 +16,16 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/environment.h"
 #include "common/shell_word.h"
 
 extern char **environ;
 
 namespace {
 
-// Set in the environment of the run in the window: that run never opens
-// another window, and waits before its early exits.
-const char window_mark[] = "MORVANTHEL_HOTFIX_WINDOW";
+// window_mark_name (common/environment.h) is set in the environment of the
+// run in the window: that run never opens another window, and waits before
+// its early exits.
 const char window_title[] = "Morvanthel 1.11 loot hotfix";
 const char no_terminal_message[] =
     "No terminal program was found to show the Morvanthel 1.11 loot hotfix in: "
@@ -109,9 +110,8 @@ const char *const notifiers[][5] = {
     { "xmessage", no_terminal_message },
 };
 
-bool is_set(const char *name)
+bool is_set(const char *value)
 {
-    const char *value = getenv(name);
     return value && *value;
 }
 
@@ -205,9 +205,9 @@ bool input_is_empty(void)
     return true;
 }
 
-bool window_wanted(void)
+bool window_wanted(const run_environment *env)
 {
-    return !is_set(window_mark) && (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) &&
+    return !is_set(env->window_mark) && (is_set(env->display) || is_set(env->wayland_display)) &&
            !has_controlling_terminal() && input_is_empty();
 }
 
@@ -224,12 +224,12 @@ char *join(const char *a, const char *b)
 }
 
 // Returns the full path of the first regular, executable file `name` in
-// an absolute folder of PATH, in storage the caller frees; null when there
-// is none. A relative folder would be looked up from the folder that the
-// file manager started the tool in.
-char *find_in_path(const char *name)
+// an absolute folder of `path` (PATH's value, null when it is not set), in
+// storage the caller frees; null when there is none. A relative folder
+// would be looked up from the folder that the file manager started the
+// tool in.
+char *find_in_path(const char *path, const char *name)
 {
-    const char *path = getenv("PATH");
     if (!path)
         return nullptr;
     for (const char *p = path;;) {
@@ -253,13 +253,14 @@ char *find_in_path(const char *name)
     }
 }
 
-// Runs `program` (found in PATH) with the tool's own file `own` in a new
-// window; returns only when it could not be started, or would split `own`.
-void exec_terminal(const terminal_program &program, const char *own)
+// Runs `program` (found in `search`, PATH's value) with the tool's own file
+// `own` in a new window; returns only when it could not be started, or
+// would split `own`.
+void exec_terminal(const terminal_program &program, const char *search, const char *own)
 {
     if (program.form == command_blank_split && strpbrk(own, " \t\n"))
         return;
-    char *path = find_in_path(program.name);
+    char *path = find_in_path(search, program.name);
     if (!path)
         return;
     const char *argv[9];
@@ -295,39 +296,40 @@ size_t terminal_index(const char *name)
     return i;
 }
 
-// Tries `name` unless it was tried already.
-void try_terminal(const char *name, bool *tried, const char *own)
+// Tries `name` from PATH's value `search` unless it was tried already.
+void try_terminal(const char *name, bool *tried, const char *search, const char *own)
 {
     size_t i = terminal_index(name);
     if (i == terminal_program_count || tried[i])
         return;
     tried[i] = true;
-    exec_terminal(terminal_programs[i], own);
+    exec_terminal(terminal_programs[i], search, own);
 }
 
-// Tries the terminals of each desktop that XDG_CURRENT_DESKTOP names, a
-// list separated by colons, in its order.
-void try_desktop_terminals(bool *tried, const char *own)
+// Tries the terminals of each desktop that XDG_CURRENT_DESKTOP of `env`
+// names, a list separated by colons, in its order.
+void try_desktop_terminals(const run_environment *env, bool *tried, const char *own)
 {
-    const char *desktops = getenv("XDG_CURRENT_DESKTOP");
+    const char *desktops = env->xdg_current_desktop;
     if (!desktops)
         return;
     for (const char *p = desktops; *p;) {
         size_t length = strcspn(p, ":");
         for (const auto &d : desktop_terminals)
             if (strlen(d.desktop) == length && strncasecmp(d.desktop, p, length) == 0)
-                try_terminal(d.terminal, tried, own);
+                try_terminal(d.terminal, tried, env->path, own);
         p += length;
         if (*p == ':')
             p++;
     }
 }
 
-// Starts the first notifier that can be started, without waiting for it.
-void tell_no_terminal(void)
+// Starts the first notifier in PATH's value `search` that can be started,
+// without waiting for it.
+void tell_no_terminal(const char *search)
 {
     for (const auto &notifier : notifiers) {
-        char *path = find_in_path(notifier[0]);
+        char *path = find_in_path(search, notifier[0]);
         if (!path)
             continue;
         const char *argv[7];
@@ -348,32 +350,32 @@ void tell_no_terminal(void)
 
 }  // namespace
 
-terminal_window_status open_terminal_window(void)
+terminal_window_status open_terminal_window(const run_environment *env)
 {
-    if (!window_wanted())
+    if (!window_wanted(env))
         return terminal_window_not_needed;
 
     char *own = nullptr;
     shell_word_status found = read_own_program(&own);
     if (found == shell_word_no_memory)
         fail_out_of_memory(no_memory);
-    if (found == shell_word_ok && setenv(window_mark, "1", 1) == 0) {
+    if (found == shell_word_ok && setenv(window_mark_name, "1", 1) == 0) {
         bool tried[terminal_program_count] = {};
-        try_desktop_terminals(tried, own);
+        try_desktop_terminals(env, tried, own);
         for (const char *name : generic_launchers)
-            try_terminal(name, tried, own);
+            try_terminal(name, tried, env->path, own);
         for (size_t i = 0; i < terminal_program_count; i++)
-            try_terminal(terminal_programs[i].name, tried, own);
-        unsetenv(window_mark);
+            try_terminal(terminal_programs[i].name, tried, env->path, own);
+        unsetenv(window_mark_name);
     }
     free(own);
 
     print_line(no_terminal_message);
-    tell_no_terminal();
+    tell_no_terminal(env->path);
     return terminal_window_missing;
 }
 
-bool in_own_terminal_window(void)
+bool in_own_terminal_window(const run_environment *env)
 {
-    return is_set(window_mark) && isatty(STDIN_FILENO);
+    return is_set(env->window_mark) && isatty(STDIN_FILENO);
 }

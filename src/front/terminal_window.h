@@ -5,22 +5,26 @@
 #ifndef HOTFIX_FRONT_TERMINAL_WINDOW_H
 #define HOTFIX_FRONT_TERMINAL_WINDOW_H
 
+#include "common/environment.h"
+
 enum terminal_window_status {
     terminal_window_not_needed,  // the dialogue runs here, on this process's streams
     terminal_window_missing,     // one was needed and none started; the player was told
 };
 
 // When the run has no terminal, no answers on standard input and a
-// graphical session, and was not itself started in a window of its own,
+// graphical session in `env`, and was not itself started in a window of
+// its own (its mark in `env`),
 // hands the process over to a terminal program that runs this program in a
 // new window (exec): then it does not return. Returns
 // terminal_window_missing when no terminal program could be started, after
 // telling the player through the desktop; terminal_window_not_needed in
 // every other case, having changed nothing.
-terminal_window_status open_terminal_window(void);
+terminal_window_status open_terminal_window(const run_environment *env);
 
-// Returns whether this run is the one in a window that open_terminal_window
-// opened, on that window's terminal: its window closes with it.
-bool in_own_terminal_window(void);
+// Returns whether this run, with `env`, is the one in a window that
+// open_terminal_window opened, on that window's terminal: its window
+// closes with it.
+bool in_own_terminal_window(const run_environment *env);
 
 #endif

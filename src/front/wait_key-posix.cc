@@ -149,8 +149,8 @@ void wait_for_key(void)
     print_line("");
 }
 
-void wait_before_early_exit(void)
+void wait_before_early_exit(const run_environment *env)
 {
-    if (in_own_terminal_window())
+    if (in_own_terminal_window(env))
         wait_for_key();
 }

@@ -16,7 +16,7 @@ void wait_for_key(void)
     (void)system("PAUSE");
 }
 
-void wait_before_early_exit(void)
+void wait_before_early_exit(const run_environment *)
 {
     // A console window the player opened holds its shell as well, and piped
     // input or output has no window to close: only a console of this

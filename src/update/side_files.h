@@ -11,10 +11,11 @@ enum side_file_bits {
     side_file_hot_journal = 2,  // a hot -journal: a change cut short
 };
 
-// Returns the side_file_bits of the database at host path `host_path`: side_file_wal when its -wal file is there at all, and
-// side_file_hot_journal when its -journal is hot as SQLite judges one
-// (its first byte is not zero or it cannot be read, the database is not
-// empty, and no process holds the database's reserved lock). What the file
+// Returns the side_file_bits of the database at host path `host_path`:
+// side_file_wal when its -wal file is there at all, and
+// side_file_hot_journal when its -journal is hot as SQLite judges one (its
+// first byte is not zero or it cannot be read, the database is not empty,
+// and no process holds the database's reserved lock). What the file
 // layer cannot look at counts as absent: the update then meets the same
 // failure and reports it. Cannot fail: when memory runs out it prints its
 // message and ends the process with -1.
