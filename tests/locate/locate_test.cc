@@ -187,7 +187,9 @@ TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
     fake_row huge = { reg_current_user, game_key, "target_folder", reg_type_sz, "", UINT32_MAX,
                       fault_none, 0 };
     set_fake_registry(&huge, 1);
-    EXPECT_EQ(out_of_memory_exit([&] { read_registry_string(&fake_registry, huge.hive, huge.path, huge.name); }),
+    EXPECT_EQ(out_of_memory_exit([&] {
+                  read_registry_string(&fake_registry, huge.hive, huge.path, huge.name);
+              }),
               "Error: cannot allocate buffer.\n");
 }
 

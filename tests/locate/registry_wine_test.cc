@@ -71,7 +71,8 @@ lookup query(reg_hive hive, const char *path, const char *name)
     if (r.rc == reg_ok) {
         std::string buf(size + 1, '\x5a');
         uint32_t type = 0xdeadu, got = size;
-        EXPECT_EQ(reg_ok, platform_registry.query_value(key, name, &type, (unsigned char *)&buf[0], &got));
+        EXPECT_EQ(reg_ok, platform_registry.query_value(key, name, &type,
+                                                        (unsigned char *)&buf[0], &got));
         EXPECT_EQ(size, got);
         EXPECT_EQ(r.type, type);
         EXPECT_EQ('\x5a', buf[size]) << "wrote past the size it reported";
@@ -238,7 +239,8 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
     for (uint32_t small : {0u, 1u, (uint32_t)want.size() - 1}) {
         SCOPED_TRACE(small);
         size = small;
-        EXPECT_EQ(reg_more_data, platform_registry.query_value(key, "InstallPath", &type, buf, &size));
+        EXPECT_EQ(reg_more_data,
+                  platform_registry.query_value(key, "InstallPath", &type, buf, &size));
         EXPECT_EQ(want.size(), size);
     }
     size = sizeof buf;
