@@ -9,17 +9,21 @@
 #include "wine/hive_key.h"
 #include "wine/reg_text.h"
 
+// What the scan knows of the current key line's name: whether it is
+// well-formed (it ends at a ']' outside an escape), once that is checked.
+enum key_line_form { form_unchecked, form_malformed, form_well_formed };
+
 // The scan's state over the buffer `in`: the search for key lines goes on
 // at `pos`; every offset is in the buffer.
 struct hive_scan {
     hive_buffer in;
     size_t pos;
 
-    // The current key line (at key_at in the buffer while key_ok is
-    // unknown): key_ok is 1 or 0 once checked, -1 before.
+    // The current key line (at key_at in the buffer while its form is
+    // unchecked).
     bool have_key;
     size_t key_at;
-    int key_ok;
+    key_line_form key_form;
 
     // The earliest line a run of backslash-ended lines may start from (the
     // line after the last '[' line, or the start of the buffer), and
