@@ -78,11 +78,11 @@ bool is_swallowed(hive_scan *s, size_t at)
 
 // While in the wanted key, copies its lines up to `at` in the buffer and
 // ends its stretch there. Returns wine_ok, or what append_key_text returns.
-int close_key_section(hive_scan *s, size_t at, hive_key *k)
+wine_status close_key_section(hive_scan *s, size_t at, hive_key *k)
 {
     if (!s->in_key)
         return wine_ok;
-    int rc = append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from);
+    wine_status rc = append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from);
     if (rc != wine_ok)
         return rc;
     k->sections[k->count - 1].end = k->len;
@@ -103,7 +103,7 @@ int close_key_section(hive_scan *s, size_t at, hive_key *k)
 // before the first key, or data that ends in a backslash below a
 // well-formed key (Wine could take the next line as more hex data); or
 // when reading fails.
-int pass_long_line(hive_scan *s, size_t start, bool keys)
+wine_status pass_long_line(hive_scan *s, size_t start, bool keys)
 {
     if (s->in_key)
         return wine_not_found;
@@ -178,14 +178,14 @@ int pass_long_line(hive_scan *s, size_t start, bool keys)
 // itself: the current key line's form, the wanted key's lines copied so
 // far, whether the line at `keep` is swallowed. Returns what
 // refill_hive_buffer or append_key_text returns.
-int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
+wine_status move_scan_on(hive_scan *s, size_t keep, hive_key *k)
 {
     // The key line at `keep` and after is kept, perhaps not yet whole.
     if (s->key_at < keep)
         settle_key_line(s);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
-        int rc = append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from);
+        wine_status rc = append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from);
         if (rc != wine_ok)
             return rc;
         s->copy_from = 0;
@@ -193,7 +193,7 @@ int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
     s->floor_in = is_swallowed(s, keep);
     s->floor = 0;
     s->pos = s->pos > keep ? s->pos - keep : 0;
-    int rc = refill_hive_buffer(&s->in, keep);
+    wine_status rc = refill_hive_buffer(&s->in, keep);
     if (s->pos > s->in.len)
         s->pos = s->in.len;  // the unfinished last line was let go of
     return rc;
@@ -215,7 +215,7 @@ bool starts_key_line(const hive_scan *s, const char *q, size_t *at)
 // Moves the scan on once the buffer holds no more '[' (the file goes on):
 // past its last line, when that runs on past the cap, else keeping it.
 // Returns what pass_long_line or move_scan_on returns.
-int move_past_buffer(hive_scan *s, hive_key *k)
+wine_status move_past_buffer(hive_scan *s, hive_key *k)
 {
     s->pos = s->in.len;  // searched up to the end
     size_t last = find_last_line_start(&s->in);
@@ -227,10 +227,10 @@ int move_past_buffer(hive_scan *s, hive_key *k)
 // the cap: never the wanted key, but it ends the wanted key's lines unless
 // hex data goes on into it. Returns what close_key_section or
 // pass_long_line returns.
-int pass_long_key_line(hive_scan *s, size_t at, const char *q, hive_key *k)
+wine_status pass_long_key_line(hive_scan *s, size_t at, const char *q, hive_key *k)
 {
     if (!is_swallowed(s, at)) {
-        int rc = close_key_section(s, at, k);
+        wine_status rc = close_key_section(s, at, k);
         if (rc != wine_ok)
             return rc;
         take_key_line(s, (size_t)(q - s->in.bytes), form_unchecked);
@@ -243,10 +243,10 @@ int pass_long_key_line(hive_scan *s, size_t at, const char *q, hive_key *k)
 // the wanted key's lines, and starts a stretch of them when it is the
 // wanted key. Sets *found when the key exists. Returns wine_ok, or what
 // close_key_section or add_key_section returns.
-int enter_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
-                   const char *limit, int m, hive_key *k, bool *found)
+wine_status enter_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
+                           const char *limit, int m, hive_key *k, bool *found)
 {
-    int rc = close_key_section(s, at, k);
+    wine_status rc = close_key_section(s, at, k);
     if (rc != wine_ok)
         return rc;
     if (m == key_undecided)
@@ -270,8 +270,8 @@ int enter_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
 // line that is not yet whole, passes over one past the cap, and enters one
 // that hex data above does not swallow. Returns wine_ok with *found set
 // when the key exists, or what the steps return.
-int look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q, hive_key *k,
-                     bool *found)
+wine_status look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
+                             hive_key *k, bool *found)
 {
     // Most key lines differ from the wanted path within their first
     // bytes: their end is never looked for.
@@ -299,7 +299,7 @@ int look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *
 
 }  // namespace
 
-int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
+wine_status scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
 {
     bool found = w->n == 0;
     s->have_key = false;
@@ -310,7 +310,7 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         const char *q = (const char *)memchr(s->in.bytes + s->pos, '[', s->in.len - s->pos);
         if (!q && s->in.eof)
             break;
-        int rc = wine_ok;
+        wine_status rc = wine_ok;
         if (!q) {
             rc = move_past_buffer(s, k);
         } else {
@@ -322,7 +322,7 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         if (rc != wine_ok)
             return rc;
     }
-    int rc = close_key_section(s, s->in.len, k);
+    wine_status rc = close_key_section(s, s->in.len, k);
     if (rc != wine_ok)
         return rc;
     return found ? wine_ok : wine_not_found;

@@ -52,14 +52,14 @@ struct hive_wanted {
 // false (before the first key) a key line is not expected. Returns wine_ok;
 // wine_not_found when the line decides what the pass cannot know without
 // it, or when reading fails.
-int pass_long_line(hive_scan *s, size_t start, bool keys);
+wine_status pass_long_line(hive_scan *s, size_t start, bool keys);
 
 // Has the buffer drop its bytes before `keep` (a line start) and read
 // more, once the scan has settled what those bytes decide; `k` is the key
 // being copied (null before the first key). Returns wine_ok,
 // wine_not_found when reading fails, wine_too_large when the key's copy
 // would pass hive_key_cap, wine_no_memory.
-int move_scan_on(hive_scan *s, size_t keep, hive_key *k);
+wine_status move_scan_on(hive_scan *s, size_t keep, hive_key *k);
 
 // The lines from the first key line (at s->pos) on: copies each stretch
 // of the wanted key's lines into *k. Returns wine_ok when the key exists
@@ -67,6 +67,6 @@ int move_scan_on(hive_scan *s, size_t keep, hive_key *k);
 // or the file is damaged where it matters, wine_too_large when the key's
 // copy would pass hive_key_cap (it stops there), wine_no_memory. The scan
 // jumps from '[' to '['.
-int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k);
+wine_status scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k);
 
 #endif

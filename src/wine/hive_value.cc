@@ -5,8 +5,8 @@
 
 #include <stdlib.h>
 
-int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
-                    unsigned char *data, size_t cap, size_t *len)
+wine_status read_hive_value(const hive_key *k, const char *name, unsigned long *type,
+                            unsigned char *data, size_t cap, size_t *len)
 {
     size_t n;
     unsigned short *want = decode_caller_text(name, false, &n);

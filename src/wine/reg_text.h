@@ -67,7 +67,7 @@ bool check_key_line(const char *p, const char *limit);
 // storage the caller frees, for a byte-wise first look at key lines. Sets
 // *spell to null when the path has units that need other escapes. Returns
 // wine_ok, or wine_no_memory when memory runs out.
-int spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
+wine_status spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
 
 // Compares the key line whose '[' is at `p` with the spelling of the
 // wanted path. Returns key_other when the first difference settles it,
