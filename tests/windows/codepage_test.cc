@@ -448,7 +448,7 @@ std::string run_in_window(const char *locale, const std::string &command, const 
 }
 
 // The tool's console output, written in pieces that end inside characters
-// (console_pieces-win32.cc), shows each character whole: in UTF-8 under
+// (programs/console_pieces-win32.cc), shows each character whole: in UTF-8 under
 // the manifest, and in the locale's own code page without it, double-byte
 // characters of code page 932 included.
 TEST(WindowsConsoleWindow, PiecesCutInsideCharactersShowWhole)
