@@ -24,6 +24,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/terminal_session.h"
+#include "support/tool_run.h"
 #include "support/trial_env.h"
 #include "support/wine_game.h"
 
@@ -65,15 +66,6 @@ const path_case paths[] = {
     { "folder refused", true, { "n\n" }, true, 255, false },
     { "backup refused", true, { "y\n", "n\n" }, true, 255, false },
 };
-
-void install(wine_game &game, bool installed)
-{
-    create_loot_db(game.db, { "loot_raeuber_grosz" });
-    if (installed)
-        write_file(game.prefix.path + "/user.reg",
-                   "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
-                   "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
-}
 
 // Answers the questions of `c` as they come; then, when `waits`, the key
 // once `key_mode` says the wait has taken the terminal; then reads to the
@@ -249,7 +241,7 @@ TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argv[0] + " on " + (c.desktop ? c.desktop : "no desktop"));
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);
@@ -293,7 +285,7 @@ TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argv[0]);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);
@@ -317,13 +309,13 @@ TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
     for (const path_case &c : paths) {
         SCOPED_TRACE(c.what);
         wine_game plain;
-        install(plain, c.installed);
+        install_one_row_game(plain, c.installed);
         std::string expected = transcript_on_a_pty(plain, c);
         if (c.early)
             expected += pause_prompt + "\r\n";
 
         wine_game game;
-        install(game, c.installed);
+        install_one_row_game(game, c.installed);
         desktop d;
         d.add("xterm");
         pid_t pid = d.start(game);
@@ -361,7 +353,7 @@ TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         d.add("xterm");
         pid_t pid = d.start(game);
@@ -408,7 +400,7 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         d.add("xterm");
         int in[2] = { -1, -1 }, out[2] = { -1, -1 };
@@ -472,7 +464,7 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
 TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 {
     wine_game game;
-    install(game, true);
+    install_one_row_game(game);
     desktop d;
     d.add("xterm");
     terminal_session s;
@@ -493,7 +485,7 @@ TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
 {
     wine_game game;
-    install(game, true);
+    install_one_row_game(game);
     desktop d;
     d.add("xterm");
     d.add("konsole");
@@ -526,7 +518,7 @@ TEST(TerminalWindow, NoTerminalProgramTellsThePlayerAndEnds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.installed.empty() ? "no notifier" : c.installed[0]);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);

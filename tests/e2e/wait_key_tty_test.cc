@@ -17,6 +17,7 @@
 #include "support/loot_db.h"
 #include "support/process.h"
 #include "support/terminal_session.h"
+#include "support/tool_run.h"
 #include "support/trial_env.h"
 #include "support/wine_game.h"
 
@@ -45,15 +46,6 @@ int wait_exit(pid_t pid)
     return -1;
 }
 
-// A game whose database needs the fix, named in the prefix's registry.
-void install_game(wine_game &game)
-{
-    create_loot_db(game.db, { "loot_raeuber_grosz" });
-    write_file(game.prefix.path + "/user.reg",
-               "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
-               "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
-}
-
 // Answers both questions and waits until the program waits for its key.
 void answer_until_the_wait(terminal_session &run, size_t from = 0)
 {
@@ -69,7 +61,7 @@ void answer_until_the_wait(terminal_session &run, size_t from = 0)
 // (when not 0) ignored from the start, as nohup does with SIGHUP.
 terminal_session start_at_the_wait(wine_game &game, int ignored = 0)
 {
-    install_game(game);
+    install_one_row_game(game);
     terminal_session run;
     run.pid = forkpty(&run.fd, nullptr, nullptr, nullptr);
     if (run.pid == 0) {
@@ -188,7 +180,7 @@ void type_line(terminal_session &shell, const std::string &line)
 // the program's wait.
 terminal_session start_in_a_shell(wine_game &game, const std::string &command)
 {
-    install_game(game);
+    install_one_row_game(game);
     terminal_session shell;
     shell.pid = forkpty(&shell.fd, nullptr, nullptr, nullptr);
     if (shell.pid == 0) {
