@@ -486,7 +486,7 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
         h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
                 "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + h.at(library) +
                     "\"\n\t}\n}\n");
-        std::string pfx = add_game(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
+        std::string pfx = add_game_to_fix(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
         ASSERT_TRUE(leave_wal(database(pfx), "loot_raeuber_grosz"));
         tool_run r = run_home("y\nn\n");
         std::string shown = real_path(h.at("run/media/deck")) + "/" + c.shown +
