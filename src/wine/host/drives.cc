@@ -12,11 +12,14 @@
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ascii.h"
+#include "common/grow.h"
 #include "wine/host/fold.h"
 #include "wine/status.h"
 
@@ -44,13 +47,8 @@ struct host_path {
 int append_component(host_path *path, const char *name, size_t length)
 {
     size_t needed = path->used + 1 + length + 1;
-    if (needed > path->capacity) {
-        char *grown = (char *)realloc(path->text, needed * 2);
-        if (!grown)
-            return wine_no_memory;
-        path->text = grown;
-        path->capacity = needed * 2;
-    }
+    if (!grow_room((void **)&path->text, &path->capacity, 1, needed, 2 * needed, SIZE_MAX))
+        return wine_no_memory;
     path->text[path->used++] = '/';
     memcpy(path->text + path->used, name, length);
     path->used += length;
@@ -250,9 +248,7 @@ int map_names(host_path *mapped, const char *prefix, const char *names)
         return wine_no_memory;
     // Wine names its devices in lower case and looks them up as they are.
     for (size_t i = mapped->used - device_length; i < mapped->used; i++)
-        mapped->text[i] = (char)(mapped->text[i] >= 'A' && mapped->text[i] <= 'Z'
-                                     ? mapped->text[i] + ('a' - 'A')
-                                     : mapped->text[i]);
+        mapped->text[i] = (char)fold_ascii((unsigned char)mapped->text[i]);
     for (const char *name = device + device_length; *name;) {
         name++;
         size_t length = strcspn(name, "/");

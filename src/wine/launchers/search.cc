@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/grow.h"
 #include "wine/host/fold.h"
 #include "wine/launchers/launchers.h"
 #include "wine/host/paths.h"
@@ -100,15 +101,7 @@ const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 // `count`. Returns wine_ok, or wine_no_memory when memory runs out.
 int make_room(void **items, size_t count, size_t *capacity, size_t size)
 {
-    if (count < *capacity)
-        return wine_ok;
-    size_t n = *capacity ? *capacity * 2 : 16;
-    void *more = realloc(*items, n * size);
-    if (!more)
-        return wine_no_memory;
-    *items = more;
-    *capacity = n;
-    return wine_ok;
+    return grow_room(items, capacity, size, count + 1, 16, SIZE_MAX) ? wine_ok : wine_no_memory;
 }
 
 namespace {
