@@ -9,8 +9,8 @@
 #include "wine/host/drives.h"
 
 #include <ctype.h>
-#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -20,7 +20,7 @@
 
 #include "common/ascii.h"
 #include "common/grow.h"
-#include "wine/host/fold.h"
+#include "wine/host/case_walk.h"
 #include "wine/status.h"
 
 const char unreachable_host_path[] = "/dev/null/unreachable";
@@ -209,25 +209,19 @@ int match_case(host_path *path, size_t start)
     struct stat st;
     if (lstat(path->text, &st) == 0)
         return wine_ok;
+    char *match;
     path->text[start - 1] = 0;
-    DIR *dir = opendir(path->text);
+    int rc = find_case_blind_entry(AT_FDCWD, path->text, path->text + start,
+                                   path->used - start, &match);
     path->text[start - 1] = '/';
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    const char *name = path->text + start;
-    size_t length = path->used - start;
-    while (const struct dirent *entry = readdir(dir)) {
-        if (match_upcased(entry->d_name, strlen(entry->d_name), name, length)) {
-            size_t used = path->used;
-            path->used = start - 1;
-            rc = append_component(path, entry->d_name, strlen(entry->d_name));
-            if (rc != wine_ok)
-                path->used = used;
-            break;
-        }
-    }
-    closedir(dir);
+    if (rc != wine_ok || !match)
+        return rc;
+    size_t used = path->used;
+    path->used = start - 1;
+    rc = append_component(path, match, strlen(match));
+    if (rc != wine_ok)
+        path->used = used;
+    free(match);
     return rc;
 }
 

@@ -4,14 +4,14 @@
 #include "wine/launchers/search.h"
 #include "wine/launchers/search_run.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "common/grow.h"
-#include "wine/host/fold.h"
+#include "wine/host/entries.h"
 #include "wine/launchers/launchers.h"
 #include "wine/host/paths.h"
 #include "wine/host/prefix.h"
@@ -336,28 +336,32 @@ int look_at_entry(prefix_search *s, const char *entry, const char *name, place_k
     }
 }
 
+// A look at each entry of one folder.
+struct entries_look {
+    prefix_search *s;
+    const char *folder;
+    place_kind kind;
+};
+
+int look_at_listed(const char *name, void *context)
+{
+    entries_look *l = (entries_look *)context;
+    if (name[0] == '.')
+        return wine_ok;
+    char *entry = join_path(l->folder, name);
+    if (!entry)
+        return wine_no_memory;
+    int rc = look_at_entry(l->s, entry, name, l->kind);
+    free(entry);
+    return rc;
+}
+
 // Looks at each entry of `folder` as `kind` says. The entries `*` would
 // name in a shell: dot files are not among them.
 int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    struct dirent *e;
-    while (rc == wine_ok && (e = readdir(dir))) {
-        if (e->d_name[0] == '.')
-            continue;
-        char *entry = join_path(folder, e->d_name);
-        if (!entry) {
-            rc = wine_no_memory;
-            break;
-        }
-        rc = look_at_entry(s, entry, e->d_name, kind);
-        free(entry);
-    }
-    closedir(dir);
-    return rc;
+    entries_look l = { s, folder, kind };
+    return walk_entries(AT_FDCWD, folder, look_at_listed, &l);
 }
 
 }  // namespace

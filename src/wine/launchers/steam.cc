@@ -5,7 +5,7 @@
 // libraryfolders.vdf files list.
 #include "wine/launchers/search_run.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "wine/host/case_walk.h"
+#include "wine/host/entries.h"
 #include "wine/host/fold.h"
 #include "wine/launchers/launchers.h"
 #include "wine/host/paths.h"
@@ -27,27 +28,33 @@ const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfold
 // Where a Steam root or library keeps its prefixes, in any case.
 const char steam_apps[] = "steamapps";
 
+// A look at the entries of a folder that are one name regardless of case.
+struct named_look {
+    prefix_search *s;
+    const char *folder, *name;
+    size_t length;
+    int (*look)(prefix_search *s, const char *path);
+};
+
+int look_if_named(const char *entry, void *context)
+{
+    named_look *n = (named_look *)context;
+    if (!match_upcased(entry, strlen(entry), n->name, n->length))
+        return wine_ok;
+    char *path = join_path(n->folder, entry);
+    int rc = path ? n->look(n->s, path) : wine_no_memory;
+    free(path);
+    return rc;
+}
+
 // Calls `look` with each entry of `folder` that is `name` regardless of
 // case, as a path. Returns wine_ok, or what `look` failed with, or
 // wine_no_memory.
 int look_at_named(prefix_search *s, const char *folder, const char *name,
                   int (*look)(prefix_search *s, const char *path))
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    size_t length = strlen(name);
-    struct dirent *e;
-    while (rc == wine_ok && (e = readdir(dir))) {
-        if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
-            continue;
-        char *path = join_path(folder, e->d_name);
-        rc = path ? look(s, path) : wine_no_memory;
-        free(path);
-    }
-    closedir(dir);
-    return rc;
+    named_look n = { s, folder, name, strlen(name), look };
+    return walk_entries(AT_FDCWD, folder, look_if_named, &n);
 }
 
 // The path of the folder open as `fd`, in `out` (PATH_MAX bytes): the one
