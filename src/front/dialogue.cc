@@ -11,6 +11,7 @@
 #include "front/wait_key.h"
 #include "locate/locate.h"
 #include "update/loot_fix.h"
+#include "update/side_files.h"
 
 namespace {
 
@@ -26,6 +27,21 @@ const char ask_backup[] =
 const char refuse_backup[] = "Okay, aborting.";
 const char database_relative[] = "export\\db\\static.db4";
 const char done[] = "All done.";
+// Said before the backup question when the database has side files that
+// a backup of static.db4 alone would miss (see update/side_files.h): the
+// line whose `files` are those there.
+const struct {
+    unsigned files;
+    const char *line;
+} side_file_lines[] = {
+    { side_file_wal, "static.db4-wal beside the database holds changes not yet in it: back up "
+                     "both files, or start and quit the game first." },
+    { side_file_hot_journal, "static.db4-journal beside the database holds a change cut short: "
+                             "back up both files, or start and quit the game first." },
+    { side_file_wal | side_file_hot_journal,
+      "static.db4-wal and static.db4-journal beside the database hold data not yet in it: back "
+      "up all three files, or start and quit the game first." },
+};
 static_assert(sizeof database_relative <= install_folder_reserve_bytes,
               "the install folder must leave room for the database path");
 
@@ -71,7 +87,8 @@ int run_hotfix(void)
     print_line(".");
     // locate_install_folder left room for the relative path.
     char *database_path = strcat(folder, database_relative);
-    print_database_location(database_path);
+    unsigned side_files = find_side_files(database_path);
+    print_database_location(database_path, side_files);
 
     print_text(ask_folder);
     if (!ask_yes_no(stdin)) {
@@ -81,6 +98,9 @@ int run_hotfix(void)
         free(database_path);
         return -1;
     }
+    for (const auto &side : side_file_lines)
+        if (side.files == side_files)
+            print_line(side.line);
     print_text(ask_backup);
     if (!ask_yes_no(stdin)) {
         print_line(refuse_backup);

@@ -2,6 +2,6 @@
 // add.
 #include "front/host_notes.h"
 
-void print_database_location(const char *)
+void print_database_location(const char *, unsigned)
 {
 }

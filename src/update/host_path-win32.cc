@@ -35,3 +35,8 @@ bool can_name_host_file(const char *)
 {
     return true;
 }
+
+char *show_host_path(const char *path)
+{
+    return map_host_path(path);
+}

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "update/host_path.h"
+#include "update/side_files.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ const char *const rename_pairs[] = {
 const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
 // The loop takes the texts two at a time: a lone text would bind past the end.
 static_assert(rename_pair_texts % 2 == 0, "rename_pairs holds whole pairs");
+
+const char closing[] = " while closing the database.";
 
 }  // namespace
 
@@ -50,7 +53,6 @@ int apply_loot_fix(const char *database_path)
 
     // Read-write without create: a missing database must never be made.
     int rc = sqlite3_open_v2(native_path, &db, SQLITE_OPEN_READWRITE, nullptr);
-    free(native_path);
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 
@@ -81,7 +83,12 @@ int apply_loot_fix(const char *database_path)
         goto end;
     rc = sqlite3_close(db);
     db = nullptr;
-    status = check_result(rc, SQLITE_OK, " while closing the database.");
+    if (check_result(rc, SQLITE_OK, closing) != 0)
+        goto end;
+    // A hot journal left behind is a change the next opener rolls back:
+    // the close has failed, even where the delete said it succeeded.
+    rc = check_no_hot_journal(native_path);
+    status = check_result(rc, SQLITE_OK, closing);
 
 end:
     // A failed open still leaves a connection to close; a failed prepare
@@ -90,5 +97,6 @@ end:
         sqlite3_finalize(stmt);
     if (db)
         sqlite3_close(db);
+    free(native_path);
     return status;
 }

@@ -4,8 +4,9 @@
 
 // Opens the database at `database_path` (a Windows path), runs the rename
 // statement once per rename pair and closes it. Returns 0 when every call
-// gave its expected result, or -1 after printing the error line of the
-// first call that did not.
+// gave its expected result and the close left no hot journal behind, or
+// -1 after printing the error line of the first call that did not (a hot
+// journal left: "Error 10 while closing the database.").
 int apply_loot_fix(const char *database_path);
 
 // Returns 0 when `result` equals `expected`; otherwise prints "Error ", the

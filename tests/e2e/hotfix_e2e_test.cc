@@ -3,10 +3,14 @@
 // line the Linux build names the database's path on the host.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/db_holder.h"
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/registry_file.h"
@@ -150,7 +154,8 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
     game.registry("", uninstall_key("Wow6432Node\\\\", "\"C:\\\\Games\\\\Morvanthel\""));
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    std::string looked_at = game.prefix.path + "/dosdevices/c:/Games/Morvanthelexport/db/static.db4";
+    // Shown as the drive's link leads: the same form as a file found.
+    std::string looked_at = real_path(game.prefix.path) + "/drive_c/Games/Morvanthelexport/db/static.db4";
     EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel",
                                          make_database_line(looked_at, false)) +
                          make_line(say, "Error 14 while opening the database.") + pause_prompt);
@@ -222,13 +227,128 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
         tool_run r = run_in(game.prefix.path, "n\n");
         std::string database_line =
             c.mapped.empty() ? database_unreachable_line
-                             : make_database_line(game.prefix.path + "/dosdevices/c:/" + c.mapped +
+                             : make_database_line(real_path(game.prefix.path) + "/drive_c/" + c.mapped +
                                                       "/export/db/static.db4",
                                                   false);
         EXPECT_EQ(r.out, make_first_question(say, c.shown + "\\", database_line) +
                              say.refuse_folder);
         EXPECT_EQ(r.status, 255);
     }
+}
+
+// A game killed while it writes leaves files beside its database that hold
+// data the database alone lacks. The backup line copies them with it, to
+// names that keep them one database, and a line before the backup
+// question names them; journals that SQLite would not roll back are
+// neither named nor copied. A writer at work holds its journal: not hot.
+TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
+{
+    enum maker { wal, hot, both, empty, zeroed, at_work, empty_database };
+    const struct {
+        const char *what;
+        std::string windows;  // the game folder in the registry, below a drive
+        std::string host;     // that folder below the prefix's drive_c (C:) or card (D:)
+        std::string shown;    // the same as the terminal shows it
+        maker make;
+        names sides;          // the side files that the backup line copies
+        std::string line;     // said before the backup question
+    } cases[] = {
+        { "a log, in a folder with a space and a quote", "C:\\\\Games\\\\Morv anthel's",
+          "drive_c/Games/Morv anthel's", "drive_c/Games/Morv anthel's", wal, { "-wal" },
+          side_wal_line },
+        { "a log, on a drive whose folder has a control character", "D:\\\\Morvanthel",
+          "card\x01 d/Morvanthel", "card\\x01 d/Morvanthel", wal, { "-wal" }, side_wal_line },
+        { "a hot journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel", hot, { "-journal" }, side_journal_line },
+        { "a log and a hot journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel", both, { "-wal", "-journal" }, side_both_line },
+        { "an empty journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel", empty, {}, "" },
+        { "a journal with a zeroed header", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel", zeroed, {}, "" },
+        { "the journal of a writer at work", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel", at_work, {}, "" },
+        { "a hot journal beside an empty database", "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel", "drive_c/Games/Morvanthel", empty_database, {}, "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        game_prefix game;
+        std::filesystem::create_directories(game.prefix.path + "/card\x01 d");
+        ASSERT_EQ(symlink("../card\x01 d", (game.prefix.path + "/dosdevices/d:").c_str()), 0);
+        game.registry(user_key("\"" + c.windows + "\""), "");
+        std::string folder = game.prefix.path + "/" + c.host + "/export/db";
+        std::filesystem::create_directories(folder);
+        std::string db = folder + "/static.db4";
+        create_loot_db(db, {}, loot_rows_sql(3000));
+        std::unique_ptr<holder> writer;
+        bool made = true;
+        if (c.make == wal || c.make == both)
+            made = leave_wal(db, "loot_raeuber_grosz");
+        if (c.make == both) {
+            // A log and a hot journal from two databases, as one database.
+            std::string other = folder + "/other.db4";
+            create_loot_db(other, {}, loot_rows_sql(3000));
+            made = made && leave_hot_journal(other);
+            std::filesystem::rename(other + "-journal", db + "-journal");
+        }
+        if (c.make == hot || c.make == empty_database)
+            made = leave_hot_journal(db);
+        // What is left when the database's bytes are lost: no rows to roll
+        // back into, so SQLite drops the journal.
+        if (c.make == empty_database)
+            std::filesystem::resize_file(db, 0);
+        if (c.make == empty)
+            made = leave_empty_journal(db);
+        if (c.make == zeroed)
+            made = leave_zeroed_journal(db);
+        if (c.make == at_work) {
+            writer.reset(new holder(db, { { 0, "PRAGMA cache_size = 2; BEGIN; "
+                                               "UPDATE _QKT_LootTables SET Weight = 6;", 0 } }));
+            made = writer->ready();
+        }
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(path_exists(db + (c.make == wal ? "-wal" : "-journal")));
+
+        tool_run r = run_in(game.prefix.path, "y\nn\n");
+        std::string shown = real_path(game.prefix.path) + "/" + c.shown + "/export/db/static.db4";
+        std::string folder_shown = c.windows.substr(0, 2);
+        for (size_t i = 2; i < c.windows.size(); i += c.windows[i] == '\\' ? 2 : 1)
+            folder_shown += c.windows[i];
+        EXPECT_EQ(r.out, make_both_questions(say, folder_shown + "\\",
+                                             "On this computer the database is " + shown + "\n" +
+                                                 make_backup_line(shown, c.sides),
+                                             c.line) +
+                             say.refuse_backup);
+        EXPECT_EQ(r.status, 255);
+        if (writer) {
+            EXPECT_TRUE(writer->release());
+        }
+    }
+}
+
+// The log's committed rows are in no copy of static.db4 alone; the update
+// takes them in, fixed, and leaves no side file.
+TEST(Hotfix, CommittedRowsInTheLogAreFixedToo)
+{
+    game_prefix game;
+    game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
+    create_loot_db(game.db, broken);
+    ASSERT_TRUE(leave_wal(game.db, "loot_raeuber_grosz"));
+    temp_dir copy;
+    std::filesystem::copy_file(game.db, copy.path + "/static.db4");
+    EXPECT_EQ(read_loot_names(copy.path + "/static.db4"), broken);
+
+    tool_run r = run_in(game.prefix.path, "y\ny\n\n");
+    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\",
+                                         make_database_line(game.db, true, { "-wal" }),
+                                         side_wal_line) +
+                         say.done + pause_prompt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(path_exists(game.db + "-wal"));
+    names all = fixed;
+    all.push_back("loot_raeuber_gross");
+    EXPECT_EQ(read_loot_names(game.db), all);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/db_holder.h"
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
@@ -188,7 +189,8 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
             odd_chosen ? make_other_holder_line(plain, tool) : make_command_line(odd_shown, tool);
         std::string database_line =
             odd_chosen ? "On this computer the database is " + odd_shown +
-                             "/drive_c/Games/Morvanthel/export/db/static.db4\n"
+                             "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                             make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line +
@@ -460,6 +462,54 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(database(pfx)), fixed);
         EXPECT_EQ(read_loot_names(database(older)), broken);
+    }
+}
+
+// A game on an SD card, in the Steam library that libraryfolders.vdf names
+// below /run/media, killed while it wrote: the backup line copies the
+// database and its log, quoted for the shell whatever the card's label
+// holds, and the line before the backup question names the log.
+TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
+{
+    const struct {
+        const char *what;
+        std::string label, shown;  // the card's folder below run/media/deck, and on screen
+    } cases[] = {
+        { "a label with a space and a quote", "SD Card's 512", "SD Card's 512" },
+        { "a label with a control character", "SD\x1b[2K card", "SD\\x1b[2K card" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string library = "run/media/deck/" + c.label;
+        h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + h.at(library) +
+                    "\"\n\t}\n}\n");
+        std::string pfx = add_game(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
+        ASSERT_TRUE(leave_wal(database(pfx), "loot_raeuber_grosz"));
+        tool_run r = run_home("y\nn\n");
+        std::string shown = real_path(h.at("run/media/deck")) + "/" + c.shown +
+                            "/steamapps/compatdata/1091500/pfx";
+        std::string db_shown = shown + "/drive_c/Games/Morvanthel/export/db/static.db4";
+        EXPECT_EQ(r.out, say.banner + "Found in the Wine prefix " + shown + "\n" +
+                             make_found_line(say, game + "\\") +
+                             "On this computer the database is " + db_shown + "\n" +
+                             make_backup_line(db_shown, { "-wal" }) + say.ask_folder +
+                             side_wal_line + "\n" + say.ask_backup + say.refuse_backup);
+        EXPECT_EQ(r.status, 255);
+        if (c.label != c.shown)
+            continue;
+        // Pasted into a shell, the command makes a copy that holds the
+        // log's row, as one database.
+        const std::string lead = "To back it up, run: ";
+        size_t at = r.out.find(lead), end = r.out.find('\n', at);
+        ASSERT_NE(at, std::string::npos);
+        program_start shell;
+        shell.argv = { "sh", "-c", r.out.substr(at + lead.size(), end - at - lead.size()) };
+        EXPECT_EQ(run_program(shell, "").status, 0);
+        names copied = broken;
+        copied.push_back("loot_raeuber_grosz");
+        EXPECT_EQ(read_loot_names(database(pfx) + ".backup"), copied);
     }
 }
 

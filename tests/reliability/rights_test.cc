@@ -22,13 +22,6 @@ namespace {
 
 using names = std::vector<std::string>;
 
-// Leaves a hot journal beside `db`, as a writer killed before its commit
-// does once its changes have reached the file.
-void leave_hot_journal(const std::string &db)
-{
-    EXPECT_TRUE(kill_writer_midway(db, "UPDATE _QKT_LootTables SET Weight = 9;"));
-}
-
 TEST(NoRights, ReadOnlyFolderOrFile)
 {
     temp_dir bin;
@@ -38,27 +31,35 @@ TEST(NoRights, ReadOnlyFolderOrFile)
     const struct {
         const char *what;
         mode_t folder, file;
-        bool hot_journal;
+        int journal;  // 0 none, 1 hot, 2 empty
         const char *line;
     } cases[] = {
-        { "read-only folder", 0555, 0666, false, "Error 8 while stepping the statement." },
-        { "read-only folder and file", 0555, 0444, false, "Error 8 while stepping the statement." },
+        { "read-only folder", 0555, 0666, 0, "Error 8 while stepping the statement." },
+        { "read-only folder and file", 0555, 0444, 0, "Error 8 while stepping the statement." },
         // The journal is not the user's to write, so it cannot be rolled back.
-        { "hot journal in a read-only folder", 0555, 0666, true,
+        { "hot journal in a read-only folder", 0555, 0666, 1,
           "Error 14 while preparing the statement." },
-        { "hot journal beside a read-only file", 0777, 0444, true,
+        { "hot journal beside a read-only file", 0777, 0444, 1,
           "Error 8 while preparing the statement." },
+        // SQLite writes the rename's journal into the player's leftover one,
+        // then cannot delete it: the change stays to be rolled back.
+        { "empty journal in a read-only folder", 0555, 0666, 2,
+          "Error 10 while stepping the statement." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         game_install game;
         create_loot_db(game.db, {}, loot_rows_sql(3000));
         names files = { "static.db4" };
-        if (c.hot_journal) {
-            leave_hot_journal(game.db);
+        if (c.journal == 2)
+            ASSERT_TRUE(write_file(game.db + "-journal", ""));
+        if (c.journal == 1)
+            EXPECT_TRUE(leave_hot_journal(game.db));
+        if (c.journal) {
             ASSERT_TRUE(path_exists(game.db + "-journal"));
             files.push_back("static.db4-journal");
-            chmod((game.db + "-journal").c_str(), 0644);
+            // A leftover journal is the player's own; a killed writer's is not.
+            chmod((game.db + "-journal").c_str(), c.journal == 2 ? 0666 : 0644);
         }
         std::string bytes = read_file(game.db), journal = read_file(game.db + "-journal");
         ASSERT_EQ(chmod(game.db.c_str(), c.file), 0);
@@ -79,8 +80,14 @@ TEST(NoRights, ReadOnlyFolderOrFile)
 
         chmod(game.db_dir.c_str(), 0755);
         EXPECT_EQ(listing(game.db_dir), files);
+        if (c.journal == 2) {
+            // The next writer, as the game would, rolls it back.
+            EXPECT_EQ(run_sql(game.db, "SELECT count(*) FROM _QKT_LootTables;"), SQLITE_OK);
+            EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });
+        } else {
+            EXPECT_TRUE(read_file(game.db + "-journal") == journal) << "the journal changed";
+        }
         EXPECT_TRUE(read_file(game.db) == bytes) << "the database changed";
-        EXPECT_TRUE(read_file(game.db + "-journal") == journal) << "the journal changed";
     }
 }
 

@@ -11,18 +11,49 @@
 
 #include "support/process.h"
 
-bool kill_writer_midway(const std::string &db, const std::string &sql)
+bool kill_writer_after(const std::string &db, const std::string &sql)
 {
     pid_t pid = fork();
     if (pid == 0) {
         sqlite3 *conn = nullptr;
         if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
-            sqlite3_exec(conn, ("PRAGMA cache_size = 2; BEGIN; " + sql).c_str(), nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
+            sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(1);
         kill(getpid(), SIGKILL);
     }
     return pid > 0 && wait_program(pid) == 1000 + SIGKILL;
+}
+
+bool kill_writer_midway(const std::string &db, const std::string &sql)
+{
+    return kill_writer_after(db, "PRAGMA cache_size = 2; BEGIN; " + sql);
+}
+
+bool leave_wal(const std::string &db, const std::string &committed_name)
+{
+    char *sql = sqlite3_mprintf("PRAGMA journal_mode = WAL; INSERT INTO _QKT_LootTables "
+                                "(LootTableName, Weight) VALUES (%Q, 1);",
+                                committed_name.c_str());
+    bool killed = kill_writer_after(db, sql);
+    sqlite3_free(sql);
+    return killed;
+}
+
+bool leave_hot_journal(const std::string &db)
+{
+    return kill_writer_midway(db, "UPDATE _QKT_LootTables SET Weight = 9;");
+}
+
+bool leave_empty_journal(const std::string &db)
+{
+    return kill_writer_after(db, "PRAGMA journal_mode = TRUNCATE; "
+                                 "UPDATE _QKT_LootTables SET Weight = 8;");
+}
+
+bool leave_zeroed_journal(const std::string &db)
+{
+    return kill_writer_after(db, "PRAGMA journal_mode = PERSIST; "
+                                 "UPDATE _QKT_LootTables SET Weight = 7;");
 }
 
 holder::holder(const std::string &db, const std::vector<step> &hold,

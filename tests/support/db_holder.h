@@ -24,6 +24,23 @@ struct step {
 // the process ran to its kill.
 bool kill_writer_midway(const std::string &db, const std::string &sql);
 
+// Runs `sql` on `db` in another process and kills that process right after
+// it, before it closes the database: what `sql` committed in a
+// write-ahead log stays in the -wal file beside `db`. Returns whether the
+// process ran to its kill.
+bool kill_writer_after(const std::string &db, const std::string &sql);
+
+// The side files that a game killed while it writes leaves beside its
+// database `db`, each made by a writer that is killed (true when it was):
+// a -wal file holding a committed row named `committed_name`; a hot
+// -journal of a change cut short (`db` needs a few thousand rows for the
+// change to reach the file); and journals that are not hot, a zero-byte
+// one (journal_mode TRUNCATE) and one whose header is zeroed (PERSIST).
+bool leave_wal(const std::string &db, const std::string &committed_name);
+bool leave_hot_journal(const std::string &db);
+bool leave_empty_journal(const std::string &db);
+bool leave_zeroed_journal(const std::string &db);
+
 struct holder {
     pid_t pid = -1;
     int to_child[2], from_child[2];

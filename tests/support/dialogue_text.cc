@@ -35,13 +35,41 @@ std::string make_line(const dialogue_text &text, const std::string &message)
 const char database_unreachable_line[] =
     "On this computer Wine cannot look up that folder's path, so there is no database to open.\n";
 
-std::string make_database_line(const std::string &database, bool present)
+std::string quote_for_shell(const std::string &text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides)
+{
+    std::string line = "To back it up, run: cp " + quote_for_shell(shown) + " " +
+                       quote_for_shell(shown + ".backup");
+    for (const std::string &side : sides)
+        line += " && cp " + quote_for_shell(shown + side) + " " +
+                quote_for_shell(shown + ".backup" + side);
+    return line + "\n";
+}
+
+std::string make_database_line(const std::string &database, bool present,
+                               const std::vector<std::string> &sides)
 {
     if (!present)
         return "Looked for the database on this computer at " + database +
                ", but there is no file there.\n";
-    return "On this computer the database is " + real_path(database) + "\n";
+    return "On this computer the database is " + real_path(database) + "\n" +
+           make_backup_line(real_path(database), sides);
 }
+
+const char side_wal_line[] = "static.db4-wal beside the database holds changes not yet in it: "
+                             "back up both files, or start and quit the game first.";
+const char side_journal_line[] = "static.db4-journal beside the database holds a change cut "
+                                 "short: back up both files, or start and quit the game first.";
+const char side_both_line[] = "static.db4-wal and static.db4-journal beside the database hold "
+                              "data not yet in it: back up all three files, or start and quit "
+                              "the game first.";
 
 std::string make_found_in_line(const std::string &prefix)
 {
@@ -57,19 +85,6 @@ std::string make_others_line(int others)
 }
 
 const char prefix_placeholder[] = "<prefix>";
-
-namespace {
-
-// Returns `text` in single quotes for a POSIX shell, each ' in it as '\''.
-std::string quote_for_shell(const std::string &text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-}  // namespace
 
 std::string make_command_line(const std::string &shown, const std::string &program)
 {
@@ -125,7 +140,8 @@ std::string make_first_question(const dialogue_text &text, const std::string &fo
 }
 
 std::string make_both_questions(const dialogue_text &text, const std::string &folder,
-                                const std::string &database_line)
+                                const std::string &database_line, const std::string &side_line)
 {
-    return make_first_question(text, folder, database_line) + text.ask_backup;
+    return make_first_question(text, folder, database_line) +
+           (side_line.empty() ? "" : side_line + text.eol) + text.ask_backup;
 }

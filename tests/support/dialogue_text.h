@@ -5,6 +5,7 @@
 #define HOTFIX_TESTS_SUPPORT_DIALOGUE_TEXT_H
 
 #include <string>
+#include <vector>
 
 struct dialogue_text {
     std::string eol;            // the line end of every line below
@@ -32,10 +33,25 @@ std::string make_found_line(const dialogue_text &text, const std::string &folder
 // question.
 std::string make_line(const dialogue_text &text, const std::string &message);
 
-// Returns the Linux build's line after the found line: the real path of
-// the database at host path `database`, or with `present` false the path
-// where it was looked for, as the program shows it.
-std::string make_database_line(const std::string &database, bool present = true);
+// Returns the Linux build's lines after the found line: the real path of
+// the database at host path `database` and the backup line for it and its
+// side files `sides` ("-wal", "-journal"), or with `present` false the
+// one line with the path where it was looked for, as the program shows it.
+std::string make_database_line(const std::string &database, bool present = true,
+                               const std::vector<std::string> &sides = {});
+
+// Returns the Linux build's backup line for the database at `shown` (its
+// real path as the terminal shows it) and its side files `sides`.
+std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides = {});
+
+// Returns `text` as one word quoted for a POSIX shell, in single quotes.
+std::string quote_for_shell(const std::string &text);
+
+// The line before the backup question, in both builds, for a database with
+// a -wal file, with a hot -journal, and with both.
+extern const char side_wal_line[];
+extern const char side_journal_line[];
+extern const char side_both_line[];
 
 // The Linux build's line after the found line when Wine refuses to look up
 // the folder's path (a control character in a name, say).
@@ -79,8 +95,10 @@ extern const char prefix_placeholder[];
 std::string make_first_question(const dialogue_text &text, const std::string &folder,
                                 const std::string &database_line = "");
 
-// Returns the transcript up to the answer to the second question.
+// Returns the transcript up to the answer to the second question; `side_line`
+// (one of the side_*_line texts, without its line end) comes before it.
 std::string make_both_questions(const dialogue_text &text, const std::string &folder,
-                                const std::string &database_line = "");
+                                const std::string &database_line = "",
+                                const std::string &side_line = "");
 
 #endif

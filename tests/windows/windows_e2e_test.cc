@@ -4,6 +4,7 @@
 // ends, Wine's PAUSE prompt), exit statuses and the rows afterwards, plus
 // what the exe file itself carries.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/db_holder.h"
 #include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/process.h"
@@ -433,6 +435,134 @@ TEST(WindowsRun, PauseWaitsForOneKey)
     close(answers[1]);
     EXPECT_EQ(read_file(io.path + "/out"), waiting);
     EXPECT_EQ(read_loot_names(db), fixed);
+}
+
+// Rows enough for a killed writer's change to reach the file before its
+// commit: the game's rows, then this many goblins.
+const long filler_rows = 3000;
+const std::string filler_sql =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    "INSERT INTO _QKT_LootTables (LootTableName, Weight) SELECT 'loot_goblin', 1 FROM n;";
+
+// `first` followed by the filler's names.
+names with_filler(names first)
+{
+    first.insert(first.end(), filler_rows, "loot_goblin");
+    return first;
+}
+
+// A game killed while it writes leaves a -wal file or a hot journal beside
+// its database, made here by the host's SQLite, killed: a backup of
+// static.db4 alone would miss its data, so a line before the backup
+// question names it; journals that SQLite would not roll back are not
+// named. The update then takes the file in, fixes the rows and leaves it
+// gone.
+TEST(WindowsRun, SideFilesAreNamedBeforeTheBackupQuestion)
+{
+    const struct {
+        const char *what;
+        std::string folder, host;  // the game folder in the registry, and on the host
+        bool (*leave)(const std::string &db);
+        std::string line;          // said before the backup question
+        names after;
+    } cases[] = {
+        { "a log, in a folder with a space and a quote", "C:\\Games\\Morv anthel's",
+          drive_c() + "/Games/Morv anthel's",
+          [](const std::string &db) { return leave_wal(db, "loot_raeuber_grosz"); },
+          make_line(say, side_wal_line), with_filler(fixed) },
+        { "a hot journal", "C:\\Games\\Morvanthel", drive_c() + "/Games/Morvanthel",
+          leave_hot_journal, make_line(say, side_journal_line), with_filler(fixed) },
+        { "an empty journal", "C:\\Games\\Morvanthel", drive_c() + "/Games/Morvanthel",
+          leave_empty_journal, "", with_filler(fixed) },
+        { "a journal with a zeroed header", "C:\\Games\\Morvanthel",
+          drive_c() + "/Games/Morvanthel", leave_zeroed_journal, "", with_filler(fixed) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_registry({ { user_key, "target_folder", "REG_SZ", "", c.folder } });
+        std::string db = c.host + "/export/db/static.db4";
+        std::filesystem::create_directories(c.host + "/export/db");
+        for (const char *file : { "", "-wal", "-shm", "-journal" })
+            std::filesystem::remove(db + file);
+        create_loot_db(db, broken, filler_sql);
+        ASSERT_TRUE(c.leave(db));
+        names after = c.after;
+        if (path_exists(db + "-wal"))
+            after.push_back("loot_raeuber_gross");
+        run_result r = run_exe("y\ny\n");
+        EXPECT_EQ(r.out, make_first_question(say, c.folder + "\\") + c.line + say.ask_backup + say.done +
+                             pause_prompt);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(path_exists(db + "-wal"));
+        EXPECT_FALSE(path_exists(db + "-journal"));
+        EXPECT_EQ(read_loot_names(db), after);
+    }
+}
+
+// Runs the exe as a player who may not change the game folder: as root,
+// which the folder's rights do not stop, without the capabilities that
+// override them, for the exe and for the Wine server it starts, which
+// carries out the deletes; the shared server is stopped for that run.
+run_result run_exe_bound_by_rights(const std::string &input)
+{
+    if (geteuid() != 0)
+        return run_exe(input);
+    run({ "wineserver", "-k" });
+    run({ "wineserver", "-w" });
+    const char *drop = "-dac_override,-dac_read_search";
+    run_result r = run({ "setpriv", std::string("--bounding-set=") + drop,
+                         std::string("--inh-caps=") + drop, "--", "wine", HOTFIX_EXE },
+                       input);
+    run({ "wineserver", "-k" });
+    run({ "wineserver", "-w" });
+    run({ "wineserver", "-p" });
+    return r;
+}
+
+// An empty journal left in a read-only game folder: SQLite writes the
+// rename's journal into it and then deletes it, which Wine only marks, and
+// the folder's rights refuse unseen. The journal stays hot, and the next
+// program to open the database rolls the rename back: the close failed.
+// A journal whose header a writer in PERSIST mode zeroed stays as it was
+// when nothing was renamed: SQLite does not roll it back, no failure.
+TEST(WindowsRun, HotJournalLeftInAReadOnlyFolderIsAFailedClose)
+{
+    const struct {
+        const char *what;
+        names rows;
+        bool (*leave)(const std::string &db);
+        std::string outcome;
+        bool hot;  // the journal after the run
+    } cases[] = {
+        { "an empty journal, rows renamed", broken,
+          [](const std::string &db) { return write_file(db + "-journal", ""); },
+          make_line(say, "Error 10 while closing the database."), true },
+        { "a zeroed journal, nothing to rename", { "loot_goblin" }, leave_zeroed_journal,
+          say.done, false },
+    };
+    const std::string folder = "C:\\Games\\Morvanthel";
+    set_registry({ { user_key, "target_folder", "REG_SZ", "", folder } });
+    std::string dir = drive_c() + "/Games/Morvanthel/export/db", db = dir + "/static.db4";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(db);
+        std::filesystem::remove(db + "-journal");
+        create_loot_db(db, c.rows);
+        ASSERT_TRUE(c.leave(db));
+        std::string journal = read_file(db + "-journal");
+        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        run_result r = run_exe_bound_by_rights("y\ny\n");
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(r.out, make_both_questions(say, folder + "\\") + c.outcome + pause_prompt);
+        EXPECT_EQ(r.status, c.hot ? 255 : 0);
+        ASSERT_TRUE(path_exists(db + "-journal"));
+        EXPECT_EQ(read_file(db + "-journal") != journal, c.hot);
+        // The next writer, as the game would, rolls a hot journal back.
+        EXPECT_EQ(run_sql(db, "SELECT count(*) FROM _QKT_LootTables;"), SQLITE_OK);
+        EXPECT_EQ(path_exists(db + "-journal"), !c.hot);
+        EXPECT_EQ(read_loot_names(db), c.rows) << "the journal left was not the rename's";
+    }
 }
 
 }  // namespace

@@ -225,9 +225,32 @@ int match_case(host_path *path, size_t start)
     return rc;
 }
 
-// Maps the names (device first) onto the prefix's dosdevices. Returns
-// wine_ok, or wine_no_memory when memory runs out.
-int map_names(host_path *mapped, const char *prefix, const char *names)
+// Replaces `path`, the device's entry in dosdevices, by the real folder it
+// leads to, when it leads to one. Returns wine_ok, or wine_no_memory when
+// memory runs out.
+int resolve_device(host_path *path)
+{
+    char *real = realpath(path->text, nullptr);
+    if (!real)
+        return errno == ENOMEM ? wine_no_memory : wine_ok;
+    struct stat st;
+    if (stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        free(real);
+        return wine_ok;
+    }
+    // The names that follow each bring their own '/', so the root is "".
+    size_t length = strcmp(real, "/") == 0 ? 0 : strlen(real);
+    path->used = 0;
+    path->text[0] = 0;
+    int rc = length ? append_component(path, real + 1, length - 1) : wine_ok;
+    free(real);
+    return rc;
+}
+
+// Maps the names (device first) onto the prefix's dosdevices, with the
+// device's entry resolved when `resolve` is set. Returns wine_ok, or
+// wine_no_memory when memory runs out.
+int map_names(host_path *mapped, const char *prefix, const char *names, bool resolve)
 {
     const char *device = names + 1;
     size_t device_length = strcspn(device, "/");
@@ -243,6 +266,8 @@ int map_names(host_path *mapped, const char *prefix, const char *names)
     // Wine names its devices in lower case and looks them up as they are.
     for (size_t i = mapped->used - device_length; i < mapped->used; i++)
         mapped->text[i] = (char)fold_ascii((unsigned char)mapped->text[i]);
+    if (resolve && resolve_device(mapped) != wine_ok)
+        return wine_no_memory;
     for (const char *name = device + device_length; *name;) {
         name++;
         size_t length = strcspn(name, "/");
@@ -252,12 +277,15 @@ int map_names(host_path *mapped, const char *prefix, const char *names)
             return wine_no_memory;
         name += length;
     }
+    // The root alone, resolved, with no name after it.
+    if (mapped->used == 0 && append_component(mapped, "", 0) != wine_ok)
+        return wine_no_memory;
     return wine_ok;
 }
 
-}  // namespace
-
-char *map_drive_path(const char *prefix, const char *path)
+// Returns the host path of `path` as map_drive_path and
+// map_real_drive_path describe, the device resolved when `resolve` is set.
+char *map_path(const char *prefix, const char *path, bool resolve)
 {
     host_path names = {nullptr, 0, 0};
     int rc = append_windows_names(&names, path);
@@ -270,11 +298,23 @@ char *map_drive_path(const char *prefix, const char *path)
         return strdup(unreachable_host_path);
     }
     host_path mapped = {nullptr, 0, 0};
-    rc = map_names(&mapped, prefix, names.text);
+    rc = map_names(&mapped, prefix, names.text, resolve);
     free(names.text);
     if (rc != wine_ok) {
         free(mapped.text);
         return nullptr;
     }
     return mapped.text;
+}
+
+}  // namespace
+
+char *map_drive_path(const char *prefix, const char *path)
+{
+    return map_path(prefix, path, false);
+}
+
+char *map_real_drive_path(const char *prefix, const char *path)
+{
+    return map_path(prefix, path, true);
 }

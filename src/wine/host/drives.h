@@ -26,4 +26,11 @@ extern const char unreachable_host_path[];
 // alone. Returns null only when memory runs out; nothing is created.
 char *map_drive_path(const char *prefix, const char *path);
 
+// Returns the host path of Windows path `path` as map_drive_path does, but
+// with <prefix>/dosdevices/<device> (the drive's link, or the unc folder)
+// resolved to the real folder it leads to, as realpath resolves it, when
+// it leads to one; the names after it are matched as there. Returns null
+// only when memory runs out.
+char *map_real_drive_path(const char *prefix, const char *path);
+
 #endif

@@ -13,7 +13,7 @@
 
 #include "common/grow.h"
 
-int open_hive_buffer(hive_buffer *b, int fd, size_t step)
+wine_status open_hive_buffer(hive_buffer *b, int fd, size_t step)
 {
     *b = {};
     b->fd = fd;
@@ -29,7 +29,7 @@ void free_hive_buffer(hive_buffer *b)
     b->bytes = nullptr;
 }
 
-int read_hive_step(hive_buffer *b, size_t *got)
+wine_status read_hive_step(hive_buffer *b, size_t *got)
 {
     size_t room = b->cap - b->len;
     for (;;) {
@@ -53,7 +53,7 @@ void drop_hive_bytes(hive_buffer *b, size_t keep)
     b->base += keep;
 }
 
-int refill_hive_buffer(hive_buffer *b, size_t keep)
+wine_status refill_hive_buffer(hive_buffer *b, size_t keep)
 {
     drop_hive_bytes(b, keep);
     if (b->len > SIZE_MAX / 2 ||
@@ -62,7 +62,7 @@ int refill_hive_buffer(hive_buffer *b, size_t keep)
     size_t want = b->len > hive_chunk_size ? b->len : b->step, got = 0;
     while (got < want && b->len < b->cap && !b->eof) {
         size_t n;
-        int rc = read_hive_step(b, &n);
+        wine_status rc = read_hive_step(b, &n);
         if (rc != wine_ok)
             return rc;
         got += n;

@@ -99,7 +99,7 @@ bool check_key_line(const char *p, const char *limit)
     return u == unit_stop;
 }
 
-int spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
+wine_status spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
 {
     *spell_out = nullptr;
     *len = 0;

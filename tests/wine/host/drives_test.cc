@@ -27,9 +27,9 @@ struct drive_prefix {
     temp_dir prefix;
     std::string c = prefix.path + "/drive_c";
     drive_prefix() { make_prefix_drives(prefix.path); }
-    std::string map(const std::string &path) const
+    std::string map(const std::string &path, bool real = false) const
     {
-        char *host = map_drive_path(prefix.path.c_str(), path.c_str());
+        char *host = (real ? map_real_drive_path : map_drive_path)(prefix.path.c_str(), path.c_str());
         std::string result = host ? host : "<null>";
         free(host);
         return result;
@@ -163,6 +163,41 @@ const fold_case raw_cases[] = {
     { "overlong form of A", "\xc1\x81", "a", false },
     { "encoded surrogate", "\xed\xa0\x80", "\xed\xa0\x81", false },
 };
+
+// For the player, a path is shown with its drive's link resolved, so that
+// a file that is not there reads as the one that is; the names after the
+// drive are matched as always, and a device that leads to no folder stays
+// as it is.
+TEST(DrivePath, ShownWithTheDrivesLinkResolved)
+{
+    drive_prefix p;
+    const std::string real_c = real_path(p.c), dosdevices = p.prefix.path + "/dosdevices/";
+    std::filesystem::create_directories(p.c + "/Games/Morvanthel");
+    temp_dir card;
+    std::filesystem::create_directories(card.path + "/SD card's\x01/Games");
+    ASSERT_EQ(0, symlink((card.path + "/SD card's\x01").c_str(), (dosdevices + "d:").c_str()));
+    ASSERT_EQ(0, symlink("/", (dosdevices + "z:").c_str()));
+    ASSERT_EQ(0, symlink("../nowhere", (dosdevices + "e:").c_str()));
+    ASSERT_TRUE(write_file(p.prefix.path + "/file", ""));
+    ASSERT_EQ(0, symlink("../file", (dosdevices + "f:").c_str()));
+    const struct { const char *windows; std::string host; } cases[] = {
+        { "C:\\games\\morvanthel\\export\\db\\static.db4",
+          real_c + "/Games/Morvanthel/export/db/static.db4" },
+        { "C:\\Games", real_c + "/Games" },
+        { "C:\\", real_c },
+        { "D:\\GAMES\\x", real_path(card.path) + "/SD card's\x01/Games/x" },
+        { "Z:\\nonexistent\\x", "/nonexistent/x" },
+        { "Z:\\", "/" },
+        { "E:\\Games", dosdevices + "e:/Games" },
+        { "F:\\Games", dosdevices + "f:/Games" },
+        { "G:\\Games", dosdevices + "g:/Games" },
+        { "C:\\a|b", unreachable_host_path },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.windows);
+        EXPECT_EQ(p.map(c.windows, true), c.host);
+    }
+}
 
 TEST(DrivePath, MatchesNamesByWinesUppercase)
 {

@@ -1,0 +1,140 @@
+// The database's side files through SQLite's default VFS: xFullPathname
+// gives the database's name as SQLite opens it (on POSIX with its links
+// resolved), sqlite3_create_filename the -journal and -wal names beside it,
+// and xAccess, xOpen and xRead look at them as the pager does before it
+// rolls a journal back.
+#include "update/side_files.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/console.h"
+#include "update/host_path.h"
+
+namespace {
+
+const char no_memory[] = "Error: cannot allocate buffer.";
+
+// Returns the database's name for the VFS's xOpen, with its journal's and
+// log's names, in storage freed by sqlite3_free_filename; null when the
+// VFS cannot name `host_path`. Ends the process when memory runs out.
+sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
+{
+    size_t size = (size_t)vfs->mxPathname + 1;
+    char *full = (char *)malloc(size);
+    char *journal = (char *)malloc(size + sizeof "-journal");
+    char *wal = (char *)malloc(size + sizeof "-wal");
+    if (!full || !journal || !wal)
+        fail_out_of_memory(no_memory);
+    sqlite3_filename names = nullptr;
+    // SQLITE_OK_SYMLINK (links resolved) is a success too.
+    if ((vfs->xFullPathname(vfs, host_path, (int)size, full) & 0xff) == SQLITE_OK) {
+        strcat(strcpy(journal, full), "-journal");
+        strcat(strcpy(wal, full), "-wal");
+        names = sqlite3_create_filename(full, journal, wal, 0, nullptr);
+        if (!names)
+            fail_out_of_memory(no_memory);
+    }
+    free(full);
+    free(journal);
+    free(wal);
+    return names;
+}
+
+// Returns whether the file `name` is there, as xAccess says; a file it
+// cannot look at is not.
+bool check_present(sqlite3_vfs *vfs, const char *name)
+{
+    int present = 0;
+    return vfs->xAccess(vfs, name, SQLITE_ACCESS_EXISTS, &present) == SQLITE_OK && present;
+}
+
+// Opens `name` read-only with `flags` into `file` (szOsFile bytes). Returns
+// the VFS's code; on success the caller closes the file.
+int open_read_only(sqlite3_vfs *vfs, sqlite3_filename name, int flags, sqlite3_file **file)
+{
+    *file = (sqlite3_file *)calloc(1, (size_t)vfs->szOsFile);
+    if (!*file)
+        fail_out_of_memory(no_memory);
+    flags |= SQLITE_OPEN_READONLY;
+    int rc = vfs->xOpen(vfs, name, *file, flags, &flags);
+    if (rc != SQLITE_OK) {
+        if ((*file)->pMethods)
+            (*file)->pMethods->xClose(*file);
+        free(*file);
+        *file = nullptr;
+    }
+    return rc;
+}
+
+void close_file(sqlite3_file *file)
+{
+    file->pMethods->xClose(file);
+    free(file);
+}
+
+// Returns whether a journal is there beside database `names` and is hot,
+// as the pager's hasHotJournal decides: no process holds the
+// database's reserved lock (a writer at work owns its journal), the
+// database is not empty (else the journal is a remnant), and its first
+// byte is not zero (a zeroed header ends a transaction), or it cannot be
+// opened at all.
+bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
+{
+    sqlite3_file *db;
+    if (!check_present(vfs, sqlite3_filename_journal(names)) ||
+        open_read_only(vfs, names, SQLITE_OPEN_MAIN_DB, &db) != SQLITE_OK)
+        return false;
+    int locked = 1;
+    sqlite3_int64 size = 0;
+    bool hot = false;
+    if (db->pMethods->xCheckReservedLock(db, &locked) == SQLITE_OK && !locked &&
+        db->pMethods->xFileSize(db, &size) == SQLITE_OK && size > 0) {
+        sqlite3_file *journal;
+        int rc = open_read_only(vfs, sqlite3_filename_journal(names), SQLITE_OPEN_MAIN_JOURNAL,
+                                &journal);
+        if (rc == SQLITE_OK) {
+            unsigned char first = 0;
+            rc = journal->pMethods->xRead(journal, &first, 1, 0);
+            hot = (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) && first != 0;
+            close_file(journal);
+        } else {
+            hot = rc == SQLITE_CANTOPEN;
+        }
+    }
+    close_file(db);
+    return hot;
+}
+
+}  // namespace
+
+unsigned find_side_files(const char *database_path)
+{
+    char *host_path = map_host_path(database_path);
+    if (!host_path)
+        fail_out_of_memory(no_memory);
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
+    free(host_path);
+    if (!names)
+        return 0;
+    unsigned found = 0;
+    if (check_present(vfs, sqlite3_filename_wal(names)))
+        found |= side_file_wal;
+    if (check_journal_hot(vfs, names))
+        found |= side_file_hot_journal;
+    sqlite3_free_filename(names);
+    return found;
+}
+
+int check_no_hot_journal(const char *host_path)
+{
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
+    if (!names)
+        return SQLITE_OK;
+    bool left = check_journal_hot(vfs, names);
+    sqlite3_free_filename(names);
+    return left ? SQLITE_IOERR : SQLITE_OK;
+}

@@ -1,0 +1,32 @@
+// The files SQLite keeps beside a database, its write-ahead log and its
+// rollback journal, looked at through SQLite's own file layer (the default
+// VFS) under the names SQLite gives them, so that the tool judges them as
+// the SQLite that opens the database will.
+#ifndef HOTFIX_UPDATE_SIDE_FILES_H
+#define HOTFIX_UPDATE_SIDE_FILES_H
+
+// The side files that hold data a copy of the database alone would miss.
+enum side_file_bits {
+    side_file_wal = 1,          // a -wal file: changes not yet in the database
+    side_file_hot_journal = 2,  // a hot -journal: a change cut short
+};
+
+// Returns the side_file_bits of the database at Windows path
+// `database_path`: side_file_wal when its -wal file is there at all, and
+// side_file_hot_journal when its -journal is hot as SQLite judges one
+// (its first byte is not zero or it cannot be read, the database is not
+// empty, and no process holds the database's reserved lock). What the file
+// layer cannot look at counts as absent: the update then meets the same
+// failure and reports it. Cannot fail: when memory runs out it prints its
+// message and ends the process with -1.
+unsigned find_side_files(const char *database_path);
+
+// Returns SQLITE_OK when no hot rollback journal (as find_side_files judges
+// one) is left beside the database at host path `host_path`, after its
+// last connection has closed; else SQLITE_IOERR: the journal's delete
+// failed unseen, as a delete under Wine that only marks the file does, and
+// the next program to open the database rolls the change back. A journal
+// that SQLite would not roll back is no failure.
+int check_no_hot_journal(const char *host_path);
+
+#endif
