@@ -6,9 +6,12 @@
 #include "wine/registry/hive_buffer.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "common/grow.h"
 
 wine_status open_hive_buffer(hive_buffer *b, int fd, size_t step)
 {
@@ -53,15 +56,9 @@ void drop_hive_bytes(hive_buffer *b, size_t keep)
 wine_status refill_hive_buffer(hive_buffer *b, size_t keep)
 {
     drop_hive_bytes(b, keep);
-    while (b->len > b->cap / 2) {
-        if (b->cap > (size_t)-1 / 2)
-            return wine_no_memory;
-        char *grown = (char *)realloc(b->bytes, 2 * b->cap);
-        if (!grown)
-            return wine_no_memory;
-        b->bytes = grown;
-        b->cap *= 2;
-    }
+    if (b->len > SIZE_MAX / 2 ||
+        !grow_room((void **)&b->bytes, &b->cap, 1, 2 * b->len, b->step, SIZE_MAX))
+        return wine_no_memory;
     size_t want = b->len > hive_chunk_size ? b->len : b->step, got = 0;
     while (got < want && b->len < b->cap && !b->eof) {
         size_t n;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/grow.h"
 #include "wine/status.h"
 
 // A build may set the caps lower, so that short inputs reach them.
@@ -28,22 +29,9 @@ namespace {
 wine_status grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t first,
                           size_t room)
 {
-    if (need <= *cap)
-        return wine_ok;
-    size_t most = room / size;
-    if (need > most)
+    if (need > *cap && need > room / size)
         return wine_too_large;
-    size_t grown = *cap ? *cap : first;
-    while (grown < need)
-        grown = grown > most / 2 ? most : 2 * grown;
-    if (grown > most)
-        grown = most;
-    void *p = realloc(*items, grown * size);
-    if (!p)
-        return wine_no_memory;
-    *items = p;
-    *cap = grown;
-    return wine_ok;
+    return grow_room(items, cap, size, need, first, room / size) ? wine_ok : wine_no_memory;
 }
 
 }  // namespace
