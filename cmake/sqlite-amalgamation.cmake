@@ -27,8 +27,9 @@ target_compile_options(sqlite3_amalgamation PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
 
 # The sqlite3 shell of the same tarball over the same library and options,
-# built only on demand: the benchmark's like-for-like peer of the tool.
-if(NOT WIN32)
+# built only on demand: the benchmark's like-for-like peer of the tool, on
+# the platforms that run the benchmark.
+if(HOTFIX_SQLITE_SHELL)
   add_executable(sqlite3-shell EXCLUDE_FROM_ALL ${HOTFIX_SQLITE_DIR}/shell.c)
   target_compile_definitions(sqlite3-shell PRIVATE ${HOTFIX_SQLITE_OPTIONS})
   target_compile_options(sqlite3-shell PRIVATE -w)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the 32-bit Windows program and its zip, checks that two clean
-# builds elsewhere give the same bytes, then runs every test in
+# builds elsewhere give the same bytes, then builds the Windows programs
+# the tests run beside it (tests/windows/programs) and runs every test in
 # tests/windows/ with CTest: the exe's file format, and native GoogleTest
 # programs that make throwaway Wine prefixes and run the exe in them with
 # piped answers.
@@ -72,6 +73,8 @@ grep -qx "[0-9a-f]\{64\}  $(basename "$zip")" build/windows/SHA256SUMS-win32 ||
     { echo "SHA256SUMS-win32 does not verify." >&2; exit 1; }
 [ ! -e build/windows/SHA256SUMS ] || { echo "A file named SHA256SUMS is left." >&2; exit 1; }
 
+# The Windows programs the tests run beside the exe, from the same build.
+cmake --build build/windows --target windows_test_programs -j 4 >/dev/null
 cmake -S tests/windows -B build/windows/e2e \
     -DHOTFIX_EXE="$PWD/build/windows/morvanthel-hotfix.exe" -DHOTFIX_ZIP="$zip" >/dev/null
 cmake --build build/windows/e2e -j 8

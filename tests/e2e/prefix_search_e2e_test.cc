@@ -59,10 +59,10 @@ std::string asked_folder(const std::string &prefix)
 }
 
 // A prefix holding the game at C:\Games\Morvanthel with a database that
-// needs the fix, its registry files changed at `changed`.
-std::string add_game(const prefix_home &h, const std::string &path, time_t changed)
+// needs the fix, its user.reg changed at `changed`.
+std::string add_game_to_fix(const prefix_home &h, const std::string &path, time_t changed)
 {
-    std::string prefix = h.add_prefix(path, game_user_reg(game), "", changed);
+    std::string prefix = h.add_game(path, game, changed);
     create_loot_db(database(prefix), broken);
     return prefix;
 }
@@ -96,9 +96,9 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
         prefix_home h;
         h.add_prefix("~/.wine", other_reg(), other_reg());
         std::string prefixes[3] = {
-            add_game(h, steam + "1091500/pfx", c.steam),
-            add_game(h, "~/Games/Heroic/Prefixes/Morvanthel", c.heroic),
-            add_game(h, "~/.local/share/bottles/bottles/Morvanthel", c.bottles),
+            add_game_to_fix(h, steam + "1091500/pfx", c.steam),
+            add_game_to_fix(h, "~/Games/Heroic/Prefixes/Morvanthel", c.heroic),
+            add_game_to_fix(h, "~/.local/share/bottles/bottles/Morvanthel", c.bottles),
         };
         // The others are named played last first.
         std::vector<std::pair<time_t, std::string>> others;
@@ -123,8 +123,8 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
 TEST(PrefixSearchRun, RefusalAfterTheSearch)
 {
     prefix_home h;
-    std::string a = add_game(h, steam + "1/pfx", 2000);
-    std::string b = add_game(h, "~/.cxoffice/Morvanthel", 1000);
+    std::string a = add_game_to_fix(h, steam + "1/pfx", 2000);
+    std::string b = add_game_to_fix(h, "~/.cxoffice/Morvanthel", 1000);
     tool_run r = run_home("n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(a) +
                          make_others_line(1) +
@@ -139,7 +139,7 @@ TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
 {
     prefix_home h;
     h.add_prefix(steam + "1/pfx", other_reg(), other_reg());
-    std::string a = add_game(h, "~/.local/share/wineprefixes/morvanthel", 1000);
+    std::string a = add_game_to_fix(h, "~/.local/share/wineprefixes/morvanthel", 1000);
     tool_run r = run_home("y\ny\n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + asked_folder(a) + say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
@@ -150,12 +150,13 @@ TEST(PrefixSearchRun, OnePrefixHoldsTheGame)
 TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
 {
     prefix_home h;
-    std::string newest = add_game(h, steam + "1/pfx", 9000);
+    std::string newest = add_game_to_fix(h, steam + "1/pfx", 9000);
     std::string named;
     for (int i = 2; i <= 6; i++)
-        named += make_other_holder_line(add_game(h, steam + std::to_string(i) + "/pfx", 9000 - i), tool);
-    add_game(h, steam + "7/pfx", 1000);
-    add_game(h, "~/.local/share/wineprefixes/oldest", 500);
+        named += make_other_holder_line(
+            add_game_to_fix(h, steam + std::to_string(i) + "/pfx", 9000 - i), tool);
+    add_game_to_fix(h, steam + "7/pfx", 1000);
+    add_game_to_fix(h, "~/.local/share/wineprefixes/oldest", 500);
     tool_run r = run_home("n\n");
     EXPECT_EQ(r.out, say.banner + make_found_in_line(newest) +
                          make_others_line(7) +
@@ -179,8 +180,8 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         prefix_home h;
-        std::string odd = add_game(h, heroic + forged, c.forged_changed);
-        std::string plain = add_game(h, steam + "1/pfx", 2000);
+        std::string odd = add_game_to_fix(h, heroic + forged, c.forged_changed);
+        std::string plain = add_game_to_fix(h, steam + "1/pfx", 2000);
         std::string odd_shown = real_path(h.at(heroic)) + "/" + shown;
         bool odd_chosen = c.forged_changed > 2000;
         std::string chosen_line = odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n"
@@ -243,8 +244,8 @@ TEST(PrefixSearchRun, CommandForAnotherHolderRunsAsPasted)
             h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
                     "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
                         h.at("run/media/mmcblk0p1") + "\"\n\t}\n}\n");
-        std::string chosen = add_game(h, steam + "1/pfx", 3000);
-        std::string other = add_game(h, c.holder, 1000);
+        std::string chosen = add_game_to_fix(h, steam + "1/pfx", 3000);
+        std::string other = add_game_to_fix(h, c.holder, 1000);
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + make_others_line(1) +
                              make_other_holder_line(other, tool) + asked_folder(chosen) +
@@ -277,11 +278,11 @@ TEST(PrefixSearchRun, WineprefixAndHomeWineComeFirst)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         prefix_home h;
-        std::string named = c.named_has_game ? add_game(h, "named", 1000)
+        std::string named = c.named_has_game ? add_game_to_fix(h, "named", 1000)
                                              : h.add_prefix("named", other_reg(), other_reg());
-        std::string home_wine = c.home_wine_has_game ? add_game(h, "~/.wine", 1000)
+        std::string home_wine = c.home_wine_has_game ? add_game_to_fix(h, "~/.wine", 1000)
                                                      : h.add_prefix("~/.wine", other_reg());
-        std::string newer = add_game(h, steam + "1/pfx", 5000);
+        std::string newer = add_game_to_fix(h, steam + "1/pfx", 5000);
         if (c.named)
             setenv("WINEPREFIX", named.c_str(), 1);
         tool_run r = run_home("y\ny\n\n");
@@ -332,9 +333,9 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         prefix_home h;
-        std::string pfx = add_game(h, "compatdata/1091500/pfx", 1000);
+        std::string pfx = add_game_to_fix(h, "compatdata/1091500/pfx", 1000);
         h.folder("compatdata/empty");
-        std::string home_game = add_game(h, "~/.wine", 1000);
+        std::string home_game = add_game_to_fix(h, "~/.wine", 1000);
         std::string value = c.value;
         if (c.where == in_top)
             value = h.at(c.value);
@@ -378,7 +379,7 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
         for (int i = 0; i < c.prefixes; i++)
             h.add_prefix(i == 0 ? "~/.wine" : steam + std::to_string(i) + "/pfx", other_reg(),
                          other_reg());
-        std::string elsewhere = add_game(h, "my prefixes/morvanthel", 1000);
+        std::string elsewhere = add_game_to_fix(h, "my prefixes/morvanthel", 1000);
         tool_run r = run_home("y\ny\n\n");
         EXPECT_EQ(r.out, say.banner + say.not_found + c.line + make_command_line(prefix_placeholder, tool));
         EXPECT_EQ(r.err, "");
@@ -398,7 +399,7 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
 TEST(PrefixSearchRun, WithoutHome)
 {
     prefix_home h;
-    add_game(h, steam + "1/pfx", 1000);
+    add_game_to_fix(h, steam + "1/pfx", 1000);
     unsetenv("HOME");
     tool_run r = run_home("y\ny\n\n");
     EXPECT_EQ(r.out, say.banner + say.not_found +
@@ -454,7 +455,7 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
         for (const char *file : { "/user.reg", "/system.reg", "/userdef.reg" })
             std::filesystem::copy_file(made + file, pfx + file);
         create_loot_db(database(pfx), broken);
-        std::string older = add_game(h, steam + "2/pfx", 1000);
+        std::string older = add_game_to_fix(h, steam + "2/pfx", 1000);
         tool_run r = run_home("y\ny\n\n");
         EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) + make_others_line(1) +
                              make_other_holder_line(older, tool) + asked_folder(pfx) + say.ask_backup +
@@ -485,7 +486,7 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
         h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
                 "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + h.at(library) +
                     "\"\n\t}\n}\n");
-        std::string pfx = add_game(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
+        std::string pfx = add_game_to_fix(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
         ASSERT_TRUE(leave_wal(database(pfx), "loot_raeuber_grosz"));
         tool_run r = run_home("y\nn\n");
         std::string shown = real_path(h.at("run/media/deck")) + "/" + c.shown +
@@ -552,7 +553,7 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     h.add_prefix("hidden", game_user_reg("C:\\Hidden"), "", 9000);
     h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/lutris\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: ~/bottle\n");
-    std::string chosen = add_game(h, "~/.cxoffice/Morvanthel", 1000);
+    std::string chosen = add_game_to_fix(h, "~/.cxoffice/Morvanthel", 1000);
     open_tree(h.top.path);
     chmod(database(chosen).c_str(), 0666);
     chmod((chosen + "/drive_c/Games/Morvanthel/export/db").c_str(), 0777);

@@ -19,6 +19,7 @@
 #include "support/loot_db.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "support/trial_env.h"
 #include "support/wine_game.h"
 #include "support/xvfb.h"
@@ -155,11 +156,7 @@ void run_in(const std::string &terminal, const char *desktop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         wine_game game;
-        create_loot_db(game.db, { "loot_raeuber_grosz" });
-        if (c.installed)
-            write_file(game.prefix.path + "/user.reg",
-                       "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
-                       "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
+        install_one_row_game(game, c.installed);
         temp_dir home;
         std::string bin = home.path + "/bin";
         mkdir(bin.c_str(), 0755);

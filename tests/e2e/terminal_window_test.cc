@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <functional>
@@ -24,6 +23,8 @@
 #include "support/loot_db.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/terminal_session.h"
+#include "support/tool_run.h"
 #include "support/trial_env.h"
 #include "support/wine_game.h"
 
@@ -38,40 +39,13 @@ const std::string no_terminal =
     "No terminal program was found to show the Morvanthel 1.11 loot hotfix in: "
     "open a terminal in its folder and run ./morvanthel-hotfix there.";
 
-// A pty's other end, or the window a stand-in relays, and what came from it.
-struct session {
-    int fd = -1;
-    pid_t pid = -1;
-    std::string out;
-};
-
-// Reads until `text` has appeared at or after `from`, or the deadline
-// passes, or the other end closed.
-bool read_until(session &s, const std::string &text, size_t from = 0)
-{
-    double end = now_seconds() + deadline_seconds;
-    while (s.out.find(text, from) == std::string::npos) {
-        struct pollfd p = { s.fd, POLLIN, 0 };
-        if (now_seconds() > end || poll(&p, 1, 100) < 0)
-            return false;
-        if (p.revents == 0)
-            continue;
-        char buf[256];
-        ssize_t n = read(s.fd, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        s.out.append(buf, (size_t)n);
-    }
-    return true;
-}
-
 // Reads what is left until the other end closes.
-void read_to_end(session &s)
+void read_to_end(terminal_session &s)
 {
     read_until(s, std::string("\x01never"));
 }
 
-void type(session &s, const std::string &keys)
+void type(terminal_session &s, const std::string &keys)
 {
     EXPECT_EQ(write(s.fd, keys.data(), keys.size()), (ssize_t)keys.size());
 }
@@ -93,31 +67,11 @@ const path_case paths[] = {
     { "backup refused", true, { "y\n", "n\n" }, true, 255, false },
 };
 
-void install(wine_game &game, bool installed)
-{
-    create_loot_db(game.db, { "loot_raeuber_grosz" });
-    if (installed)
-        write_file(game.prefix.path + "/user.reg",
-                   "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
-                   "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
-}
-
-// Returns whether the terminal `fd` leads to is out of line mode, as the
-// wait for a key sets it, within the deadline.
-bool wait_for_key_mode(int fd)
-{
-    for (double end = now_seconds() + deadline_seconds; now_seconds() < end; usleep(20000)) {
-        struct termios t;
-        if (tcgetattr(fd, &t) == 0 && !(t.c_lflag & (ECHO | ICANON)))
-            return true;
-    }
-    return false;
-}
-
 // Answers the questions of `c` as they come; then, when `waits`, the key
 // once `key_mode` says the wait has taken the terminal; then reads to the
 // end.
-void answer(session &s, const path_case &c, bool waits, const std::function<bool()> &key_mode)
+void answer(terminal_session &s, const path_case &c, bool waits,
+            const std::function<bool()> &key_mode)
 {
     size_t from = 0;
     for (const std::string &typed : c.answers) {
@@ -137,7 +91,7 @@ void answer(session &s, const path_case &c, bool waits, const std::function<bool
 // today; returns the transcript.
 std::string transcript_on_a_pty(const wine_game &game, const path_case &c)
 {
-    session s;
+    terminal_session s;
     s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
     if (s.pid == 0)
         exec_program({ HOTFIX_BINARY }, { "WINEPREFIX=" + game.prefix.path });
@@ -287,7 +241,7 @@ TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argv[0] + " on " + (c.desktop ? c.desktop : "no desktop"));
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);
@@ -295,7 +249,7 @@ TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
         if (c.desktop)
             env.push_back(std::string("XDG_CURRENT_DESKTOP=") + c.desktop);
         pid_t pid = d.start(game, env);
-        session window;
+        terminal_session window;
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0) << read_file(d.output);
         answer(window, success, true, [&] { return d.key_mode(); });
@@ -331,12 +285,12 @@ TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argv[0]);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);
         pid_t pid = d.start(game, { std::string("XDG_CURRENT_DESKTOP=") + c.desktop }, -1, own);
-        session window;
+        terminal_session window;
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0) << read_file(d.output);
         answer(window, paths[0], true, [&] { return d.key_mode(); });
@@ -355,17 +309,17 @@ TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
     for (const path_case &c : paths) {
         SCOPED_TRACE(c.what);
         wine_game plain;
-        install(plain, c.installed);
+        install_one_row_game(plain, c.installed);
         std::string expected = transcript_on_a_pty(plain, c);
         if (c.early)
             expected += pause_prompt + "\r\n";
 
         wine_game game;
-        install(game, c.installed);
+        install_one_row_game(game, c.installed);
         desktop d;
         d.add("xterm");
         pid_t pid = d.start(game);
-        session window;
+        terminal_session window;
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0) << read_file(d.output);
         answer(window, c, true, [&] { return d.key_mode(); });
@@ -399,11 +353,11 @@ TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         d.add("xterm");
         pid_t pid = d.start(game);
-        session window;
+        terminal_session window;
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0);
         ASSERT_TRUE(read_until(window, "(y/n) "));
@@ -446,7 +400,7 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         d.add("xterm");
         int in[2] = { -1, -1 }, out[2] = { -1, -1 };
@@ -488,7 +442,7 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
         int window = d.accept_window(c.window ? deadline_seconds : 1);
         EXPECT_EQ(window >= 0, c.window) << read_file(d.output);
         if (window >= 0) {
-            session s;
+            terminal_session s;
             s.fd = window;
             answer(s, paths[0], true, [&] { return d.key_mode(); });
             close(window);
@@ -510,10 +464,10 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
 TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 {
     wine_game game;
-    install(game, true);
+    install_one_row_game(game);
     desktop d;
     d.add("xterm");
-    session s;
+    terminal_session s;
     s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
     if (s.pid == 0)
         exec_program({ HOTFIX_BINARY }, { "PATH=" + d.bin, "DISPLAY=:hotfix-test",
@@ -531,7 +485,7 @@ TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
 {
     wine_game game;
-    install(game, true);
+    install_one_row_game(game);
     desktop d;
     d.add("xterm");
     d.add("konsole");
@@ -564,7 +518,7 @@ TEST(TerminalWindow, NoTerminalProgramTellsThePlayerAndEnds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.installed.empty() ? "no notifier" : c.installed[0]);
         wine_game game;
-        install(game, true);
+        install_one_row_game(game);
         desktop d;
         for (const std::string &name : c.installed)
             d.add(name);

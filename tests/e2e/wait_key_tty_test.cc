@@ -3,7 +3,6 @@
 // or stopped and continued from a shell with job control, even just after
 // the key; signals ignored from the start stay ignored.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,6 +16,8 @@
 
 #include "support/loot_db.h"
 #include "support/process.h"
+#include "support/terminal_session.h"
+#include "support/tool_run.h"
 #include "support/trial_env.h"
 #include "support/wine_game.h"
 
@@ -25,48 +26,10 @@ namespace {
 // How long any one thing the program or shell does may take.
 const int deadline_seconds = 10;
 
-struct tty_run {
-    int master = -1;
-    pid_t pid = -1;
-    std::string out;
-};
-
-// Reads from the terminal until `text` has appeared at or after `from`, or
-// the deadline passes.
-bool read_until(tty_run &run, const std::string &text, size_t from = 0)
-{
-    double end = now_seconds() + deadline_seconds;
-    while (run.out.find(text, from) == std::string::npos) {
-        struct pollfd p = { run.master, POLLIN, 0 };
-        if (now_seconds() > end || poll(&p, 1, 100) < 0)
-            return false;
-        if (p.revents == 0)
-            continue;
-        // Once every process has closed the terminal, reads fail.
-        char buf[256];
-        ssize_t n = read(run.master, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        run.out.append(buf, (size_t)n);
-    }
-    return true;
-}
-
 bool line_mode(int master)
 {
     struct termios t;
     return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) && (t.c_lflag & ICANON);
-}
-
-// Waits until the program has switched the terminal out of line mode.
-bool wait_for_raw(int master)
-{
-    for (double end = now_seconds() + deadline_seconds; now_seconds() < end; usleep(20000)) {
-        struct termios t;
-        if (tcgetattr(master, &t) == 0 && !(t.c_lflag & (ECHO | ICANON)))
-            return true;
-    }
-    return false;
 }
 
 // Waits for `pid` to end, killing it at the deadline; returns its wait
@@ -83,33 +46,24 @@ int wait_exit(pid_t pid)
     return -1;
 }
 
-// A game whose database needs the fix, named in the prefix's registry.
-void install_game(wine_game &game)
-{
-    create_loot_db(game.db, { "loot_raeuber_grosz" });
-    write_file(game.prefix.path + "/user.reg",
-               "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
-               "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
-}
-
 // Answers both questions and waits until the program waits for its key.
-void answer_until_the_wait(tty_run &run, size_t from = 0)
+void answer_until_the_wait(terminal_session &run, size_t from = 0)
 {
     EXPECT_TRUE(read_until(run, "(y/n) ", from));
-    EXPECT_EQ(write(run.master, "y\n", 2), 2);
+    EXPECT_EQ(write(run.fd, "y\n", 2), 2);
     EXPECT_TRUE(read_until(run, "anyway? (y/n) ", from));
-    EXPECT_EQ(write(run.master, "y\n", 2), 2);
+    EXPECT_EQ(write(run.fd, "y\n", 2), 2);
     EXPECT_TRUE(read_until(run, "Press any key to continue . . . ", from));
-    EXPECT_TRUE(wait_for_raw(run.master));
+    EXPECT_TRUE(wait_for_key_mode(run.fd));
 }
 
 // Runs the program on a terminal of its own up to its wait, with `ignored`
 // (when not 0) ignored from the start, as nohup does with SIGHUP.
-tty_run start_at_the_wait(wine_game &game, int ignored = 0)
+terminal_session start_at_the_wait(wine_game &game, int ignored = 0)
 {
-    install_game(game);
-    tty_run run;
-    run.pid = forkpty(&run.master, nullptr, nullptr, nullptr);
+    install_one_row_game(game);
+    terminal_session run;
+    run.pid = forkpty(&run.fd, nullptr, nullptr, nullptr);
     if (run.pid == 0) {
         if (ignored)
             signal(ignored, SIG_IGN);
@@ -120,7 +74,7 @@ tty_run start_at_the_wait(wine_game &game, int ignored = 0)
 }
 
 // Collects what the program prints after the prompt and its exit status.
-int finish(tty_run &run, const std::string &last)
+int finish(terminal_session &run, const std::string &last)
 {
     read_until(run, last);
     return wait_exit(run.pid);
@@ -129,27 +83,27 @@ int finish(tty_run &run, const std::string &last)
 TEST(WaitForKeyOnATerminal, OneKeyWithoutEnterOrEcho)
 {
     wine_game game;
-    tty_run run = start_at_the_wait(game);
-    ASSERT_EQ(write(run.master, "k", 1), 1);
+    terminal_session run = start_at_the_wait(game);
+    ASSERT_EQ(write(run.fd, "k", 1), 1);
     int status = finish(run, ". . . \r\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(line_mode(run.master));
+    EXPECT_TRUE(line_mode(run.fd));
     size_t prompt = run.out.find("All done.\r\nPress any key to continue . . . ");
     ASSERT_NE(prompt, std::string::npos) << run.out;
     EXPECT_EQ(run.out.substr(run.out.rfind(". . . ")), ". . . \r\n");
     EXPECT_EQ(read_loot_names(game.db), std::vector<std::string>{ "loot_raeuber_gross" });
-    close(run.master);
+    close(run.fd);
 }
 
 TEST(WaitForKeyOnATerminal, InterruptRestoresTheTerminal)
 {
     wine_game game;
-    tty_run run = start_at_the_wait(game);
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);  // Ctrl-C
+    terminal_session run = start_at_the_wait(game);
+    ASSERT_EQ(write(run.fd, "\x03", 1), 1);  // Ctrl-C
     int status = finish(run, "^C");
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_TRUE(line_mode(run.master));
-    close(run.master);
+    EXPECT_TRUE(line_mode(run.fd));
+    close(run.fd);
 }
 
 // Every signal whose default action ends the process ends the wait as it
@@ -162,12 +116,12 @@ TEST(WaitForKeyOnATerminal, EndingSignalsRestoreTheTerminal)
     for (int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         wine_game game;
-        tty_run run = start_at_the_wait(game);
+        terminal_session run = start_at_the_wait(game);
         ASSERT_EQ(kill(run.pid, sig), 0);
         int status = wait_exit(run.pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_TRUE(line_mode(run.master));
-        close(run.master);
+        EXPECT_TRUE(line_mode(run.fd));
+        close(run.fd);
     }
 }
 
@@ -190,20 +144,20 @@ TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
     for (const auto &c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
         wine_game game;
-        tty_run run = start_at_the_wait(game, c.sig);
+        terminal_session run = start_at_the_wait(game, c.sig);
         if (c.typed)
-            ASSERT_EQ(write(run.master, c.typed, 1), 1);
+            ASSERT_EQ(write(run.fd, c.typed, 1), 1);
         else
             ASSERT_EQ(kill(run.pid, c.sig), 0);
         int status;
         if (c.sig == SIGHUP) {
-            close(run.master);
+            close(run.fd);
             status = wait_exit(run.pid);
         } else {
-            ASSERT_EQ(write(run.master, "k", 1), 1);
+            ASSERT_EQ(write(run.fd, "k", 1), 1);
             status = finish(run, ". . . \r\n");
-            EXPECT_TRUE(line_mode(run.master));
-            close(run.master);
+            EXPECT_TRUE(line_mode(run.fd));
+            close(run.fd);
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
@@ -216,19 +170,19 @@ TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
 const std::string prompt = "PROMPT> ";
 
 // Types `line` and a line end into the shell.
-void type_line(tty_run &shell, const std::string &line)
+void type_line(terminal_session &shell, const std::string &line)
 {
     std::string typed = line + "\n";
-    EXPECT_EQ(write(shell.master, typed.data(), typed.size()), (ssize_t)typed.size());
+    EXPECT_EQ(write(shell.fd, typed.data(), typed.size()), (ssize_t)typed.size());
 }
 
 // Starts the shell and has it run `command`, the program over `game`, up to
 // the program's wait.
-tty_run start_in_a_shell(wine_game &game, const std::string &command)
+terminal_session start_in_a_shell(wine_game &game, const std::string &command)
 {
-    install_game(game);
-    tty_run shell;
-    shell.pid = forkpty(&shell.master, nullptr, nullptr, nullptr);
+    install_one_row_game(game);
+    terminal_session shell;
+    shell.pid = forkpty(&shell.fd, nullptr, nullptr, nullptr);
     if (shell.pid == 0) {
         exec_program({ "dash", "-i" }, { "PS1=" + prompt, "ENV" });
     }
@@ -239,7 +193,7 @@ tty_run start_in_a_shell(wine_game &game, const std::string &command)
 }
 
 // Checks that the last command's status was 0, then ends the shell.
-void expect_success_and_exit(tty_run &shell)
+void expect_success_and_exit(terminal_session &shell)
 {
     // The shell's quotes keep the echoed command line from matching.
     size_t mark = shell.out.size();
@@ -248,11 +202,11 @@ void expect_success_and_exit(tty_run &shell)
     type_line(shell, "exit");
     int status = wait_exit(shell.pid);
     EXPECT_TRUE(WIFEXITED(status)) << status;
-    close(shell.master);
+    close(shell.fd);
 }
 
 // Waits for the shell to report its job stopped and to prompt again.
-void expect_stopped(tty_run &shell, size_t mark)
+void expect_stopped(terminal_session &shell, size_t mark)
 {
     EXPECT_TRUE(read_until(shell, "Stopped", mark)) << shell.out.substr(mark);
     EXPECT_TRUE(read_until(shell, prompt, shell.out.find("Stopped", mark))) << shell.out.substr(mark);
@@ -262,24 +216,24 @@ void expect_stopped(tty_run &shell, size_t mark)
 TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
 {
     wine_game game;
-    tty_run shell = start_in_a_shell(game, HOTFIX_BINARY);
+    terminal_session shell = start_in_a_shell(game, HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
-    ASSERT_EQ(write(shell.master, "\x1a", 1), 1);  // Ctrl-Z
+    ASSERT_EQ(write(shell.fd, "\x1a", 1), 1);  // Ctrl-Z
     expect_stopped(shell, mark);
-    EXPECT_TRUE(line_mode(shell.master)) << "the stopped program left the terminal without echo";
+    EXPECT_TRUE(line_mode(shell.fd)) << "the stopped program left the terminal without echo";
 
     mark = shell.out.size();
     type_line(shell, "fg");
-    EXPECT_TRUE(wait_for_raw(shell.master)) << "the continued program did not take the terminal "
+    EXPECT_TRUE(wait_for_key_mode(shell.fd)) << "the continued program did not take the terminal "
                                                "again: " << shell.out.substr(mark);
     EXPECT_TRUE(read_until(shell, std::string(HOTFIX_BINARY) + "\r\n", mark));
     EXPECT_EQ(shell.out.find(prompt, mark), std::string::npos) << "the program ended without a key";
 
-    ASSERT_EQ(write(shell.master, "k", 1), 1);
+    ASSERT_EQ(write(shell.fd, "k", 1), 1);
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
     EXPECT_EQ(shell.out.substr(mark), "fg\r\n" + std::string(HOTFIX_BINARY) + "\r\n\r\n" + prompt);
-    EXPECT_TRUE(line_mode(shell.master)) << "the program left the terminal without echo";
+    EXPECT_TRUE(line_mode(shell.fd)) << "the program left the terminal without echo";
     EXPECT_EQ(read_loot_names(game.db), std::vector<std::string>{ "loot_raeuber_gross" });
     expect_success_and_exit(shell);
 }
@@ -290,18 +244,18 @@ TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
 TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
 {
     wine_game game;
-    tty_run shell = start_in_a_shell(game, STOP_AT_RESTORE_BINARY);
+    terminal_session shell = start_in_a_shell(game, STOP_AT_RESTORE_BINARY);
 
     size_t mark = shell.out.size();
-    ASSERT_EQ(write(shell.master, "k", 1), 1);
+    ASSERT_EQ(write(shell.fd, "k", 1), 1);
     expect_stopped(shell, mark);
-    EXPECT_TRUE(line_mode(shell.master));
+    EXPECT_TRUE(line_mode(shell.fd));
 
     mark = shell.out.size();
     type_line(shell, "fg");
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
     EXPECT_EQ(shell.out.substr(mark), "fg\r\n" + std::string(STOP_AT_RESTORE_BINARY) + "\r\n\r\n" + prompt);
-    EXPECT_TRUE(line_mode(shell.master)) << "the continued program left the terminal without echo";
+    EXPECT_TRUE(line_mode(shell.fd)) << "the continued program left the terminal without echo";
     expect_success_and_exit(shell);
 }
 
@@ -310,13 +264,13 @@ TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
 TEST(WaitForKeyOnATerminal, IgnoredStopStaysIgnored)
 {
     wine_game game;
-    tty_run shell = start_in_a_shell(game, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
+    terminal_session shell = start_in_a_shell(game, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
-    ASSERT_EQ(write(shell.master, "\x1a" "k", 2), 2);  // Ctrl-Z, then a key
+    ASSERT_EQ(write(shell.fd, "\x1a" "k", 2), 2);  // Ctrl-Z, then a key
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
     EXPECT_EQ(shell.out.substr(mark), "\r\n" + prompt);
-    EXPECT_TRUE(line_mode(shell.master));
+    EXPECT_TRUE(line_mode(shell.fd));
     expect_success_and_exit(shell);
 }
 

@@ -2,7 +2,6 @@
 // in: what the tool says, and that it neither creates nor damages anything.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,23 +32,6 @@ names fixed(names rows)
         if (row == "LOOT_RAEUBER_GROSS" || row == "loot_raeuber_grosz")
             row = "loot_raeuber_gross";
     return rows;
-}
-
-std::string integrity(const std::string &path)
-{
-    sqlite3 *db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            result = (const char *)sqlite3_column_text(st, 0);
-        else
-            result = sqlite3_errmsg(db);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 std::string random_bytes(size_t n, unsigned seed)

@@ -3,7 +3,6 @@
 // disk), the run must fail with an error line, and the database must come
 // out intact with none of the renames once SQLite next opens it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -14,22 +13,6 @@
 namespace {
 
 using names = std::vector<std::string>;
-
-std::string integrity(const std::string &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *st = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        result = sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-                         sqlite3_step(st) == SQLITE_ROW
-                     ? (const char *)sqlite3_column_text(st, 0)
-                     : sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return result;
-}
 
 TEST(DiskFull, FailedWritesLeaveTheDatabaseAsItWas)
 {

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 int run_sql(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;
@@ -37,6 +39,32 @@ void create_loot_db(const std::string &path, const std::vector<std::string> &nam
     if (!extra_sql.empty() && sqlite3_exec(db, extra_sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         abort();
     sqlite3_close(db);
+}
+
+std::string make_game(const std::string &folder, const std::vector<std::string> &names)
+{
+    std::string db = folder + "/export/db/static.db4";
+    std::filesystem::create_directories(folder + "/export/db");
+    std::filesystem::remove(db);
+    create_loot_db(db, names);
+    return db;
+}
+
+std::string integrity(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            result = (const char *)sqlite3_column_text(st, 0);
+        else
+            result = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return result;
 }
 
 std::vector<std::string> read_loot_names(const std::string &path)

@@ -87,6 +87,13 @@ std::string prefix_home::add_prefix(const std::string &path, const std::string &
     return prefix;
 }
 
+std::string prefix_home::add_game(const std::string &path, const std::string &windows_folder,
+                                  time_t changed, bool user) const
+{
+    return add_prefix(path, user ? game_user_reg(windows_folder) : "",
+                      user ? "" : game_system_reg(windows_folder), changed);
+}
+
 void set_changed(const std::string &path, time_t changed)
 {
     struct timespec times[2] = { { changed, 0 }, { changed, 0 } };

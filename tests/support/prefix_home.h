@@ -33,6 +33,12 @@ struct prefix_home {
     std::string add_prefix(const std::string &path, const std::string &user_reg,
                            const std::string &system_reg = "", time_t changed = 0) const;
 
+    // Makes a prefix at `path` as add_prefix does whose user.reg (with
+    // `user` false, whose system.reg) names the game's folder
+    // `windows_folder`, changed at `changed`. Returns its absolute path.
+    std::string add_game(const std::string &path, const std::string &windows_folder,
+                         time_t changed, bool user = true) const;
+
     // Writes `text` to the file at `path`, making its folders.
     void write(const std::string &path, const std::string &text) const;
 

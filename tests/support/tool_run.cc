@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/loot_db.h"
 #include "support/registry_file.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,15 @@ tool_run game_install::run(const std::string &input, bool unprivileged) const
     if (unprivileged)
         open_up(prefix.path, db_dir);
     return run_tool(options);
+}
+
+void install_one_row_game(const wine_game &game, bool named)
+{
+    create_loot_db(game.db, { "loot_raeuber_grosz" });
+    if (named)
+        write_file(game.prefix.path + "/user.reg",
+                   "WINE REGISTRY Version 2\n\n[Software\\\\VXN\\\\Morvanthel] 1\n"
+                   "\"target_folder\"=\"C:\\\\Games\\\\Morvanthel\"\n");
 }
 
 std::string outcome(const tool_run &run)

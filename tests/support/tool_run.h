@@ -46,6 +46,11 @@ struct game_install : wine_game {
     tool_run run(const std::string &input = "y\ny\n\n", bool unprivileged = false) const;
 };
 
+// Gives `game` a database of one row that needs the fix and, when
+// `named`, a short user.reg that names its folder, for the runs on a
+// terminal.
+void install_one_row_game(const wine_game &game, bool named = true);
+
 // The line the tool printed after the second question: "All done." or the
 // error line, without its line end; empty when it printed none.
 std::string outcome(const tool_run &run);

@@ -177,17 +177,6 @@ int set_target_folder(const prefix_case &prefix, const char *locale, const std::
         .status;
 }
 
-// Makes a fresh game database in `folder` below drive C: of `prefix`;
-// returns the database's host path.
-std::string make_game(const prefix_case &prefix, const std::string &folder)
-{
-    std::string db = prefix.path + "/drive_c/" + folder + "/export/db/static.db4";
-    std::filesystem::create_directories(prefix.path + "/drive_c/" + folder + "/export/db");
-    std::filesystem::remove(db);
-    create_loot_db(db, broken);
-    return db;
-}
-
 // Wine's own programs run in the locale's ANSI code page, which lacks one
 // of the two letters, while the exe, by its manifest, runs in UTF-8 and
 // shows a folder named with both as stored.
@@ -213,8 +202,8 @@ TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
         for (const locale_case &l : locales)
             for (const folder_case &f : folders) {
                 SCOPED_TRACE(std::string(p.arch) + " " + l.name + ": " + f.what);
-                std::string game = make_game(p, f.host);
-                std::string twin = f.twin ? make_game(p, f.twin) : "";
+                std::string game = make_game(p.path + "/drive_c/" + f.host, broken);
+                std::string twin = f.twin ? make_game(p.path + "/drive_c/" + f.twin, broken) : "";
                 ASSERT_EQ(set_target_folder(p, l.name, f.windows), 0);
 
                 // Wine's cmd words its PAUSE prompt in the locale's language.
@@ -408,7 +397,7 @@ TEST(WindowsCodePage, ConsoleCodePageIsLeftAsItWas)
     ASSERT_EQ(set_target_folder(p, l.name, "C:\\Games\\Morvanthel"), 0);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(l.name) + ": " + c.what);
-        make_game(p, "Games/Morvanthel");
+        make_game(p.path + "/drive_c/Games/Morvanthel", broken);
         bool completed = false;
         std::string shown = run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
         ASSERT_TRUE(completed) << shown;
@@ -459,7 +448,7 @@ std::string run_in_window(const char *locale, const std::string &command, const 
 }
 
 // The tool's console output, written in pieces that end inside characters
-// (console_pieces-win32.cc), shows each character whole: in UTF-8 under
+// (programs/console_pieces-win32.cc), shows each character whole: in UTF-8 under
 // the manifest, and in the locale's own code page without it, double-byte
 // characters of code page 932 included.
 TEST(WindowsConsoleWindow, PiecesCutInsideCharactersShowWhole)
@@ -505,7 +494,7 @@ TEST(WindowsConsoleWindow, ShowsEveryFolderNameAsStored)
         ASSERT_EQ(pause.find('\n'), pause.size() - 1) << l.name << ": " << pause;
         for (const folder_case &f : folders) {
             SCOPED_TRACE(std::string(l.name) + ": " + f.what);
-            std::string game = make_game(window_prefix, f.host);
+            std::string game = make_game(window_prefix.path + "/drive_c/" + f.host, broken);
             ASSERT_EQ(set_target_folder(window_prefix, l.name, f.windows), 0);
             std::string folder = std::string(f.windows) + "\\";
             std::string window = run_in_window(

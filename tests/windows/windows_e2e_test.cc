@@ -84,16 +84,6 @@ void set_registry(const std::vector<reg_value> &values)
     }
 }
 
-// Makes a fresh game database at `folder`/export/db/static.db4 on the host.
-std::string make_game(const std::string &folder)
-{
-    std::string db = folder + "/export/db/static.db4";
-    std::filesystem::create_directories(folder + "/export/db");
-    std::filesystem::remove(db);
-    create_loot_db(db, broken);
-    return db;
-}
-
 run_result run_exe(const std::string &input)
 {
     return run({ "wine", HOTFIX_EXE }, input);
@@ -246,7 +236,7 @@ TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         set_registry(c.registry);
-        std::string db = make_game(c.host_folder);
+        std::string db = make_game(c.host_folder, broken);
         run_result r = run_exe("y\ny\n");
         EXPECT_EQ(r.out, make_both_questions(say, c.shown) + say.done + pause_prompt);
         EXPECT_EQ(r.err, "");
@@ -268,7 +258,7 @@ TEST(WindowsRun, NoInstallationFound)
           { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Games\\Morvanthel" },
             { machine_key, "InstallLocation", "REG_MULTI_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } } },
     };
-    std::string db = make_game(drive_c() + "/Games/Morvanthel");
+    std::string db = make_game(drive_c() + "/Games/Morvanthel", broken);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         set_registry(c.registry);
@@ -302,7 +292,7 @@ TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         set_registry({ { machine_key, "InstallLocation", "REG_SZ", "/reg:32", c.folder } });
-        std::string db = make_game(drive_c() + "/Games/Morvanthel");
+        std::string db = make_game(drive_c() + "/Games/Morvanthel", broken);
         run_result r;
         {
             std::unique_ptr<held_lock> lock(c.lock_sql ? new held_lock(db, c.lock_sql) : nullptr);
@@ -397,7 +387,7 @@ TEST(WindowsRun, RefusalsEndWithoutWaiting)
     set_registry({ { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" } });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string db = make_game(drive_c() + "/Games/Morvanthel");
+        std::string db = make_game(drive_c() + "/Games/Morvanthel", broken);
         run_result r = run_exe(c.input);
         EXPECT_EQ(r.out, make_first_question(say, "C:\\Games\\Morvanthel\\") + c.out);
         EXPECT_EQ(r.status, 255);
@@ -408,7 +398,7 @@ TEST(WindowsRun, RefusalsEndWithoutWaiting)
 TEST(WindowsRun, PauseWaitsForOneKey)
 {
     set_registry({ { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" } });
-    std::string db = make_game(drive_c() + "/Games/Morvanthel");
+    std::string db = make_game(drive_c() + "/Games/Morvanthel", broken);
     temp_dir io;
     int answers[2];
     ASSERT_EQ(pipe(answers), 0);

@@ -3,7 +3,6 @@
 // it, and "." and ".." mean what the kernel makes of them.
 #include "wine/host/case_walk.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,35 +10,38 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "wine/host/entries.h"
 #include "wine/host/fold.h"
 #include "wine/status.h"
 
 namespace {
 
-// The entry of folder `at` that is `name` (`length` bytes) regardless of
-// case, copied into `out` (`size` bytes); false when there is none.
-bool find_entry(int at, const char *name, size_t length, char *out, size_t size)
+// What a look for one name among a folder's entries holds.
+struct case_blind_look {
+    const char *name;
+    size_t length;
+    char *match;
+};
+
+int take_case_blind_entry(const char *entry, void *context)
 {
-    int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    bool found = false;
-    struct dirent *e;
-    while (!found && (e = readdir(dir))) {
-        size_t n = strlen(e->d_name);
-        found = n < size && match_upcased(e->d_name, n, name, length);
-        if (found)
-            memcpy(out, e->d_name, n + 1);
-    }
-    closedir(dir);
-    return found;
+    case_blind_look *look = (case_blind_look *)context;
+    if (look->match || !match_upcased(entry, strlen(entry), look->name, look->length))
+        return wine_ok;
+    look->match = strdup(entry);
+    return look->match ? wine_ok : wine_no_memory;
 }
 
 }  // namespace
+
+int find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
+                          char **match)
+{
+    case_blind_look look = { name, length, nullptr };
+    int rc = walk_entries(at, folder, take_case_blind_entry, &look);
+    *match = look.match;
+    return rc;
+}
 
 int follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
                       void *context, int *fd, char **found)
@@ -70,7 +72,8 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
     // Python's dirname gives it: all up to the last '/'.
     while (!last && end > 0 && path[end - 1] != '/')
         end--;
-    char shown[PATH_MAX] = "/", name[PATH_MAX], match[PATH_MAX];
+    char shown[PATH_MAX] = "/", name[PATH_MAX];
+    char *match = nullptr;  // the entry taken for `name`, when it had to be looked for
     size_t n = 0;  // the length of `shown`, 0 while it is "/"
     int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0)
@@ -93,7 +96,11 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
         int next = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && strcmp(name, "..") != 0 && *listings > 0) {
             (*listings)--;
-            if (find_entry(at, name, length, match, sizeof match)) {
+            free(match);
+            rc = find_case_blind_entry(at, ".", name, length, &match);
+            if (rc != wine_ok)
+                break;
+            if (match) {
                 taken = match;
                 next = openat(at, match, O_PATH | O_DIRECTORY | O_CLOEXEC);
             }
@@ -115,6 +122,7 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
         if (visit)
             rc = visit(at, shown, context);
     }
+    free(match);
     if (rc == wine_ok && found && !(*found = strdup(shown)))
         rc = wine_no_memory;
     if (rc == wine_ok && fd)

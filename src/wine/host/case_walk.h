@@ -4,6 +4,16 @@
 #ifndef HOTFIX_WINE_CASE_WALK_H
 #define HOTFIX_WINE_CASE_WALK_H
 
+#include <stddef.h>
+
+// Looks among the entries of folder `folder`, taken from folder `at` as
+// openat takes it, for the first that is `name` (`length` bytes) by Wine's
+// uppercase table (fold.h). Returns wine_ok with a copy of the entry's
+// name in *match (storage the caller frees), or null there when no entry
+// matches or the folder cannot be listed; wine_no_memory.
+int find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
+                          char **match);
+
 // Called on "/" and on each folder reached on the way: `fd` is the folder
 // (an O_PATH descriptor, closed by the walk), `path` the path followed so
 // far with each name as it is on disk. Returns wine_ok to go on; anything

@@ -9,15 +9,18 @@
 #include "wine/host/drives.h"
 
 #include <ctype.h>
-#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "wine/host/fold.h"
+#include "common/ascii.h"
+#include "common/grow.h"
+#include "wine/host/case_walk.h"
 #include "wine/status.h"
 
 const char unreachable_host_path[] = "/dev/null/unreachable";
@@ -44,13 +47,8 @@ struct host_path {
 int append_component(host_path *path, const char *name, size_t length)
 {
     size_t needed = path->used + 1 + length + 1;
-    if (needed > path->capacity) {
-        char *grown = (char *)realloc(path->text, needed * 2);
-        if (!grown)
-            return wine_no_memory;
-        path->text = grown;
-        path->capacity = needed * 2;
-    }
+    if (!grow_room((void **)&path->text, &path->capacity, 1, needed, 2 * needed, SIZE_MAX))
+        return wine_no_memory;
     path->text[path->used++] = '/';
     memcpy(path->text + path->used, name, length);
     path->used += length;
@@ -211,25 +209,19 @@ int match_case(host_path *path, size_t start)
     struct stat st;
     if (lstat(path->text, &st) == 0)
         return wine_ok;
+    char *match;
     path->text[start - 1] = 0;
-    DIR *dir = opendir(path->text);
+    int rc = find_case_blind_entry(AT_FDCWD, path->text, path->text + start,
+                                   path->used - start, &match);
     path->text[start - 1] = '/';
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    const char *name = path->text + start;
-    size_t length = path->used - start;
-    while (const struct dirent *entry = readdir(dir)) {
-        if (match_upcased(entry->d_name, strlen(entry->d_name), name, length)) {
-            size_t used = path->used;
-            path->used = start - 1;
-            rc = append_component(path, entry->d_name, strlen(entry->d_name));
-            if (rc != wine_ok)
-                path->used = used;
-            break;
-        }
-    }
-    closedir(dir);
+    if (rc != wine_ok || !match)
+        return rc;
+    size_t used = path->used;
+    path->used = start - 1;
+    rc = append_component(path, match, strlen(match));
+    if (rc != wine_ok)
+        path->used = used;
+    free(match);
     return rc;
 }
 
@@ -273,9 +265,7 @@ int map_names(host_path *mapped, const char *prefix, const char *names, bool res
         return wine_no_memory;
     // Wine names its devices in lower case and looks them up as they are.
     for (size_t i = mapped->used - device_length; i < mapped->used; i++)
-        mapped->text[i] = (char)(mapped->text[i] >= 'A' && mapped->text[i] <= 'Z'
-                                     ? mapped->text[i] + ('a' - 'A')
-                                     : mapped->text[i]);
+        mapped->text[i] = (char)fold_ascii((unsigned char)mapped->text[i]);
     if (resolve && resolve_device(mapped) != wine_ok)
         return wine_no_memory;
     for (const char *name = device + device_length; *name;) {

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "wine/status.h"
+
 char *join_path(const char *folder, const char *name)
 {
     size_t a = strlen(folder), b = strlen(name);
@@ -27,4 +29,17 @@ char *expand_home(const char *path, const char *home)
     memcpy(out, home, a);
     memcpy(out + a, rest, b + 1);
     return out;
+}
+
+int expand_absolute(const char *path, const char *home, char **out)
+{
+    *out = nullptr;
+    char *expanded = expand_home(path, home);
+    if (!expanded)
+        return wine_no_memory;
+    if (expanded[0] != '/')
+        free(expanded);
+    else
+        *out = expanded;
+    return wine_ok;
 }

@@ -11,4 +11,10 @@ char *join_path(const char *folder, const char *name);
 // `home`, in storage the caller frees; null when memory runs out.
 char *expand_home(const char *path, const char *home);
 
+// A path from a launcher's file with `~` for `home`, in *out (storage the
+// caller frees). Returns wine_ok, with *out null when the path is not
+// absolute (nothing a launcher writes, and it would name a folder below
+// wherever the tool was started), or wine_no_memory when memory runs out.
+int expand_absolute(const char *path, const char *home, char **out);
+
 #endif

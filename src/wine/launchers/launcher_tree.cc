@@ -11,9 +11,11 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/ascii.h"
+#include "common/grow.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ bool key_matches(const tree_walk *w, const char *want, size_t n, const char *key
         return length > 0 && strspn(key, "0123456789") == length;
     if (n != length)
         return false;
-    return w->fold_case ? strncasecmp(want, key, n) == 0 : memcmp(want, key, n) == 0;
+    return w->fold_case ? match_ascii_folded(want, key, n) : memcmp(want, key, n) == 0;
 }
 
 tree_frame *top_frame(tree_walk *w)
@@ -83,18 +85,14 @@ int read_launcher_file(const char *file, char **out, size_t *size)
     // for files that say they are empty, as /proc's pagemap wants them.
     const size_t block = 4096, most = launcher_file_limit + block;
     size_t room = (size_t)st.st_size < block ? block : (size_t)st.st_size + block;
-    char *text = (char *)malloc(room + 1);
+    char *text = (char *)malloc(room);
     size_t n = 0;
     ssize_t got = 1;
     while (text && got > 0 && n <= launcher_file_limit) {
-        if (n == room) {
-            room = room * 2 > most ? most : room * 2;
-            char *more = (char *)realloc(text, room + 1);
-            if (!more)
-                free(text);
-            text = more;
-            if (!text)
-                break;
+        if (!grow_room((void **)&text, &room, 1, n + 1, block, most)) {
+            free(text);
+            text = nullptr;
+            break;
         }
         got = read(fd, text + n, room - n);
         if (got > 0)

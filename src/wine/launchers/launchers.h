@@ -7,6 +7,11 @@
 
 #include "wine/status.h"
 
+// How many folders one launcher file's paths may have listed to match
+// their components regardless of case (follow_case_blind): a real path
+// needs a few, and each listing costs a whole folder.
+const int case_listing_limit = 32;
+
 // Receives one path found in a launcher file at the key path `key` (an
 // index into the reader's `paths`, the first that matched); returns
 // wine_ok, or a failure (memory ran out) that stops the reading and is

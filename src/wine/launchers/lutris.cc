@@ -9,9 +9,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "wine/launchers/lutris.h"
+
 #include "wine/host/case_walk.h"
 #include "wine/host/paths.h"
-#include "wine/launchers/search_run.h"
 #include "wine/status.h"
 
 namespace {
@@ -48,22 +49,16 @@ int keep_exe_prefix(int fd, const char *path, void *context)
 
 }  // namespace
 
-int add_exe_prefix(prefix_search *s, const char *exe)
+int find_exe_prefix(const char *exe, int *listings, char **prefix)
 {
-    char *expanded;
-    if (expand_path(s, exe, &expanded) != wine_ok)
-        return wine_no_memory;
-    if (!expanded)
-        return wine_ok;  // a relative exe is below a folder only Lutris's database names
     char *kept = nullptr;
-    int rc = follow_case_blind(expanded, false, &s->listings, keep_exe_prefix, &kept, nullptr,
-                               nullptr);
-    free(expanded);
+    int rc = follow_case_blind(exe, false, listings, keep_exe_prefix, &kept, nullptr, nullptr);
     if (rc == wine_no_memory) {
         free(kept);
-        return rc;
+        kept = nullptr;
+    } else {
+        rc = wine_ok;
     }
-    rc = kept ? add_candidate(s, kept) : wine_ok;
-    free(kept);
+    *prefix = kept;
     return rc;
 }

@@ -1,21 +1,33 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are looked into by steam.cc.
+// Steam's libraries are listed by steam.cc, and Lutris's exe prefixes found
+// by lutris.cc; the search decides where to look and what it adds.
 #include "wine/launchers/search.h"
-#include "wine/launchers/search_run.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "wine/host/fold.h"
+#include "common/grow.h"
+#include "wine/host/entries.h"
 #include "wine/launchers/launchers.h"
+#include "wine/launchers/lutris.h"
+#include "wine/launchers/steam.h"
 #include "wine/host/paths.h"
 #include "wine/host/prefix.h"
 
 namespace {
+
+// One run of the listing: the folders the places are below, the list, and
+// the Steam libraries listed so far.
+struct prefix_search {
+    const char *home;
+    char *data, *config;
+    wine_prefix_list *list;
+    steam_libraries steam;
+};
 
 // Which folder a place is below.
 enum place_base { base_home, base_data, base_config };
@@ -94,70 +106,6 @@ const char *const lutris_keys[] = { "game/prefix", "game/exe" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 
-}  // namespace
-
-// Grows `*items` (`capacity` of `size` bytes each) to hold one more than
-// `count`. Returns wine_ok, or wine_no_memory when memory runs out.
-int make_room(void **items, size_t count, size_t *capacity, size_t size)
-{
-    if (count < *capacity)
-        return wine_ok;
-    size_t n = *capacity ? *capacity * 2 : 16;
-    void *more = realloc(*items, n * size);
-    if (!more)
-        return wine_no_memory;
-    *items = more;
-    *capacity = n;
-    return wine_ok;
-}
-
-namespace {
-
-size_t hash_file_id(dev_t dev, ino_t ino)
-{
-    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
-}
-
-// Puts `id` into the free slot its hash leads to in `items` (`capacity`
-// of them, a power of two).
-void place_file_id(file_id *items, size_t capacity, const file_id &id)
-{
-    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
-    while (items[i].used)
-        i = (i + 1) & (capacity - 1);
-    items[i] = id;
-}
-
-}  // namespace
-
-// An open-addressed table kept at most half full, so a look costs the
-// same with one library or with the most a file can name.
-int add_file_id(file_id_set *set, const struct stat &st, bool *added)
-{
-    *added = false;
-    if (set->count * 2 >= set->capacity) {
-        size_t n = set->capacity ? set->capacity * 2 : 64;
-        file_id *more = (file_id *)calloc(n, sizeof *more);
-        if (!more)
-            return wine_no_memory;
-        for (size_t i = 0; i < set->capacity; i++)
-            if (set->items[i].used)
-                place_file_id(more, n, set->items[i]);
-        free(set->items);
-        set->items = more;
-        set->capacity = n;
-    }
-    size_t mask = set->capacity - 1;
-    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
-         i = (i + 1) & mask)
-        if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
-            return wine_ok;
-    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
-    set->count++;
-    *added = true;
-    return wine_ok;
-}
-
 // Adds `path` to the list when it is a prefix not listed yet. Returns
 // wine_ok, or wine_no_memory when memory runs out.
 int add_candidate(prefix_search *s, const char *path)
@@ -172,8 +120,8 @@ int add_candidate(prefix_search *s, const char *path)
     for (size_t i = 0; i < list->count; i++)
         if (strcmp(list->items[i].path, real) == 0)
             return wine_ok;
-    if (make_room((void **)&list->items, list->count, &list->capacity, sizeof *list->items) !=
-        wine_ok)
+    if (!grow_room((void **)&list->items, &list->capacity, sizeof *list->items, list->count + 1,
+                   16, SIZE_MAX))
         return wine_no_memory;
     char *copy = strdup(real);
     if (!copy)
@@ -182,27 +130,14 @@ int add_candidate(prefix_search *s, const char *path)
     return wine_ok;
 }
 
-// A path from a launcher's file with `~` for the home folder, in *out
-// (storage the caller frees). Returns wine_ok, with *out null when the path
-// is not absolute (nothing a launcher writes, and it would name a folder
-// below wherever the tool was started), or wine_no_memory when memory runs
-// out.
+// A path from a launcher's file with `~` for the home folder (paths.h).
 int expand_path(const prefix_search *s, const char *path, char **out)
 {
-    *out = nullptr;
-    char *expanded = expand_home(path, s->home);
-    if (!expanded)
-        return wine_no_memory;
-    if (expanded[0] != '/')
-        free(expanded);
-    else
-        *out = expanded;
-    return wine_ok;
+    return expand_absolute(path, s->home, out);
 }
 
-namespace {
-
 int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
+int add_exe_prefix(prefix_search *s, const char *exe);
 
 // Looks at `folder`/`name` as `kind` says: with place_folder it is added
 // when it is a prefix; with the kinds of entries, its entries are looked at.
@@ -283,10 +218,8 @@ int read_lutris_game(prefix_search *s, const char *file)
 {
     lutris_game g = { s, false, nullptr };
     int rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
-    if (rc == wine_ok && !g.prefixed && g.exe) {
-        s->listings = case_listing_limit;
+    if (rc == wine_ok && !g.prefixed && g.exe)
         rc = add_exe_prefix(s, g.exe);
-    }
     free(g.exe);
     return rc;
 }
@@ -343,38 +276,62 @@ int look_at_entry(prefix_search *s, const char *entry, const char *name, place_k
     }
 }
 
+// A look at each entry of one folder.
+struct entries_look {
+    prefix_search *s;
+    const char *folder;
+    place_kind kind;
+};
+
+int look_at_listed(const char *name, void *context)
+{
+    entries_look *l = (entries_look *)context;
+    if (name[0] == '.')
+        return wine_ok;
+    char *entry = join_path(l->folder, name);
+    if (!entry)
+        return wine_no_memory;
+    int rc = look_at_entry(l->s, entry, name, l->kind);
+    free(entry);
+    return rc;
+}
+
 // Looks at each entry of `folder` as `kind` says. The entries `*` would
 // name in a shell: dot files are not among them.
 int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
+    entries_look l = { s, folder, kind };
+    return walk_entries(AT_FDCWD, folder, look_at_listed, &l);
+}
+
+// The prefix that Lutris finds above a game's `exe`; none when the exe's
+// path is not absolute (it is below a folder only Lutris's database names).
+int add_exe_prefix(prefix_search *s, const char *exe)
+{
+    char *expanded, *prefix;
+    if (expand_path(s, exe, &expanded) != wine_ok)
+        return wine_no_memory;
+    if (!expanded)
         return wine_ok;
-    int rc = wine_ok;
-    struct dirent *e;
-    while (rc == wine_ok && (e = readdir(dir))) {
-        if (e->d_name[0] == '.')
-            continue;
-        char *entry = join_path(folder, e->d_name);
-        if (!entry) {
-            rc = wine_no_memory;
-            break;
-        }
-        rc = look_at_entry(s, entry, e->d_name, kind);
-        free(entry);
-    }
-    closedir(dir);
+    int listings = case_listing_limit;
+    int rc = find_exe_prefix(expanded, &listings, &prefix);
+    free(expanded);
+    if (rc == wine_ok && prefix)
+        rc = add_candidate(s, prefix);
+    free(prefix);
     return rc;
 }
 
-}  // namespace
-
-int add_proton_prefixes(prefix_search *s, const char *apps)
+// The Proton prefixes of the libraries of Steam root `root`: each entry of
+// a library's compatdata, and its pfx/ (Proton's layout).
+int look_at_steam_root(prefix_search *s, const char *root)
 {
-    return look_below(s, apps, "compatdata", place_entries_pfx);
+    size_t first = s->steam.count;
+    int rc = list_steam_libraries(&s->steam, root);
+    for (size_t i = first; rc == wine_ok && i < s->steam.count; i++)
+        rc = look_below(s, s->steam.apps[i], "compatdata", place_entries_pfx);
+    return rc;
 }
-
-namespace {
 
 int look_at_place(prefix_search *s, const place &p)
 {
@@ -421,15 +378,15 @@ int list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
     if (!home || !*home)
         return wine_ok;
     prefix_search s = { home, find_base(env->xdg_data_home, ".local/share", home),
-                        find_base(env->xdg_config_home, ".config", home), list, {}, {}, 0 };
+                        find_base(env->xdg_config_home, ".config", home), list, {} };
+    s.steam.home = home;
     int rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
         if (rc != wine_ok)
             break;
         rc = look_at_place(&s, p);
     }
-    free(s.libraries.items);
-    free(s.read.items);
+    free_steam_libraries(&s.steam);
     free(s.data);
     free(s.config);
     return rc;

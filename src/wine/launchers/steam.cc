@@ -1,19 +1,22 @@
-// The Proton prefixes of Steam's libraries. Steam's libraries are matched
+// Steam's libraries, for the search of their Proton prefixes. They are matched
 // as Steam matches them, regardless of case, and each real root, library
 // list and library (told by device and inode) is looked into once however
 // often it is named: a root's own library, and those that its
 // libraryfolders.vdf files list.
-#include "wine/launchers/search_run.h"
+#include "wine/launchers/steam.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/grow.h"
 #include "wine/host/case_walk.h"
+#include "wine/host/entries.h"
 #include "wine/host/fold.h"
 #include "wine/launchers/launchers.h"
 #include "wine/host/paths.h"
@@ -27,27 +30,90 @@ const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfold
 // Where a Steam root or library keeps its prefixes, in any case.
 const char steam_apps[] = "steamapps";
 
+size_t hash_file_id(dev_t dev, ino_t ino)
+{
+    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
+}
+
+// Puts `id` into the free slot its hash leads to in `items` (`capacity`
+// of them, a power of two).
+void place_file_id(file_id *items, size_t capacity, const file_id &id)
+{
+    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
+    while (items[i].used)
+        i = (i + 1) & (capacity - 1);
+    items[i] = id;
+}
+
+// Adds the file or folder that `st` describes to `set`, with *added saying
+// whether it was new. Returns wine_ok, or wine_no_memory when memory runs
+// out. An open-addressed table kept at most half full, so a look costs the
+// same with one library or with the most a file can name.
+int add_file_id(file_id_set *set, const struct stat &st, bool *added)
+{
+    *added = false;
+    if (set->count * 2 >= set->capacity) {
+        size_t n = set->capacity ? set->capacity * 2 : 64;
+        file_id *more = (file_id *)calloc(n, sizeof *more);
+        if (!more)
+            return wine_no_memory;
+        for (size_t i = 0; i < set->capacity; i++)
+            if (set->items[i].used)
+                place_file_id(more, n, set->items[i]);
+        free(set->items);
+        set->items = more;
+        set->capacity = n;
+    }
+    size_t mask = set->capacity - 1;
+    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
+         i = (i + 1) & mask)
+        if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
+            return wine_ok;
+    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
+    set->count++;
+    *added = true;
+    return wine_ok;
+}
+
+// Keeps the steamapps folder `path`, in the order found.
+int keep_apps(steam_libraries *l, const char *path)
+{
+    if (!grow_room((void **)&l->apps, &l->capacity, sizeof *l->apps, l->count + 1, 16, SIZE_MAX))
+        return wine_no_memory;
+    char *copy = strdup(path);
+    if (!copy)
+        return wine_no_memory;
+    l->apps[l->count++] = copy;
+    return wine_ok;
+}
+
+// A look at the entries of a folder that are one name regardless of case.
+struct named_look {
+    steam_libraries *l;
+    const char *folder, *name;
+    size_t length;
+    int (*look)(steam_libraries *s, const char *path);
+};
+
+int look_if_named(const char *entry, void *context)
+{
+    named_look *n = (named_look *)context;
+    if (!match_upcased(entry, strlen(entry), n->name, n->length))
+        return wine_ok;
+    char *path = join_path(n->folder, entry);
+    int rc = path ? n->look(n->l, path) : wine_no_memory;
+    free(path);
+    return rc;
+}
+
 // Calls `look` with each entry of `folder` that is `name` regardless of
 // case, as a path. Returns wine_ok, or what `look` failed with, or
 // wine_no_memory.
-int look_at_named(prefix_search *s, const char *folder, const char *name,
-                  int (*look)(prefix_search *s, const char *path))
+int look_at_named(steam_libraries *s, const char *folder, const char *name,
+                  int (*look)(steam_libraries *s, const char *path))
 {
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return wine_ok;
-    int rc = wine_ok;
-    size_t length = strlen(name);
-    struct dirent *e;
-    while (rc == wine_ok && (e = readdir(dir))) {
-        if (!match_upcased(e->d_name, strlen(e->d_name), name, length))
-            continue;
-        char *path = join_path(folder, e->d_name);
-        rc = path ? look(s, path) : wine_no_memory;
-        free(path);
-    }
-    closedir(dir);
-    return rc;
+    named_look n = { s, folder, name, strlen(name), look };
+    return walk_entries(AT_FDCWD, folder, look_if_named, &n);
 }
 
 // The path of the folder open as `fd`, in `out` (PATH_MAX bytes): the one
@@ -68,9 +134,9 @@ bool name_folder(int fd, const char *shown, char *out)
 // The compatdata of one Steam library, once for each real folder.
 int take_library(const char *library, int, void *context)
 {
-    prefix_search *s = (prefix_search *)context;
+    steam_libraries *s = (steam_libraries *)context;
     char *expanded;
-    if (expand_path(s, library, &expanded) != wine_ok)
+    if (expand_absolute(library, s->home, &expanded) != wine_ok)
         return wine_no_memory;
     if (!expanded)
         return wine_ok;
@@ -90,12 +156,12 @@ int take_library(const char *library, int, void *context)
     free(shown);
     if (!named)
         return rc;
-    return look_at_named(s, real, steam_apps, add_proton_prefixes);
+    return look_at_named(s, real, steam_apps, keep_apps);
 }
 
 // Reads `folder`/libraryfolders.vdf for the libraries it names, unless the
 // same file was read already.
-int read_library_list(prefix_search *s, const char *folder)
+int read_library_list(steam_libraries *s, const char *folder)
 {
     char *file = join_path(folder, "libraryfolders.vdf");
     if (!file)
@@ -118,7 +184,7 @@ int read_library_list(prefix_search *s, const char *folder)
 // The root's own library and those its library lists name, in steamapps/
 // or config/. A game's compatdata need not be in the game's own library,
 // so every library of every root is looked at.
-int look_at_steam_root(prefix_search *s, const char *root)
+int list_steam_libraries(steam_libraries *s, const char *root)
 {
     // ~/.steam/steam, ~/.steam/root and ~/.local/share/Steam are mostly one
     // folder, looked into once.
@@ -141,4 +207,14 @@ int look_at_steam_root(prefix_search *s, const char *root)
         rc = read_library_list(s, config);
     free(config);
     return rc;
+}
+
+void free_steam_libraries(steam_libraries *l)
+{
+    for (size_t i = 0; i < l->count; i++)
+        free(l->apps[i]);
+    free(l->apps);
+    free(l->libraries.items);
+    free(l->read.items);
+    *l = {};
 }

@@ -44,7 +44,7 @@ enum { got_line, got_end, got_long_line };
 // the line in *l, got_end at the end of the file, or got_long_line for a
 // line longer than `most` bytes, found without reading it whole. Fails as
 // move_scan_on does.
-int read_next_line(hive_scan *s, reg_line *l, size_t most, int *got)
+wine_status read_next_line(hive_scan *s, reg_line *l, size_t most, int *got)
 {
     size_t looked = s->pos;
     for (;;) {
@@ -59,7 +59,7 @@ int read_next_line(hive_scan *s, reg_line *l, size_t most, int *got)
         if (s->in.eof || s->in.len - s->pos > most)
             return wine_ok;
         looked = s->in.len - s->pos;
-        int rc = move_scan_on(s, s->pos, nullptr);
+        wine_status rc = move_scan_on(s, s->pos, nullptr);
         if (rc != wine_ok)
             return rc;
         if (looked > s->in.len)
@@ -78,7 +78,7 @@ size_t measure_component(const unsigned short *a, size_t n)
 // A 32-bit program on 64-bit Windows sees HKLM\Software\X at
 // Software\Wow6432Node\X. Returns wine_ok, or wine_no_memory when memory
 // runs out.
-int redirect_to_wow64(unsigned short **path, size_t *count)
+wine_status redirect_to_wow64(unsigned short **path, size_t *count)
 {
     static const char node[] = "\\Wow6432Node";
     unsigned short *a = *path;
@@ -106,7 +106,7 @@ int redirect_to_wow64(unsigned short **path, size_t *count)
 
 // The wanted path `path`, redirected to the 32-bit view with `redirect`.
 // Returns wine_ok, or wine_no_memory.
-int make_wanted(const char *path, bool redirect, hive_wanted *w)
+wine_status make_wanted(const char *path, bool redirect, hive_wanted *w)
 {
     w->units = decode_caller_text(path, true, &w->n);
     if (!w->units)
@@ -122,13 +122,13 @@ int make_wanted(const char *path, bool redirect, hive_wanted *w)
 // The header and the options before the first key: returns wine_ok with
 // the first key line in *l (*any false when there is none) and *arch 32,
 // 64 or 0 when the file does not say.
-int read_header(hive_scan *s, reg_line *l, bool *any, int *arch)
+wine_status read_header(hive_scan *s, reg_line *l, bool *any, int *arch)
 {
     static const char header[] = "WINE REGISTRY Version 2";
     // Any longer first line (a CR aside) is no header: a file of one long
     // line is not read into memory whole.
     int got;
-    int rc = read_next_line(s, l, sizeof header, &got);
+    wine_status rc = read_next_line(s, l, sizeof header, &got);
     if (rc != wine_ok || got != got_line)
         return rc != wine_ok ? rc : wine_not_found;
     if ((size_t)(l->end - l->start) != sizeof header - 1 ||
@@ -209,8 +209,8 @@ bool is_same_file_state(const struct stat *a, const struct stat *b)
 // One read of the file, start to end. Returns its status, with *changed
 // set when the file changed while it was read (what it found then may mix
 // versions).
-int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *k,
-              bool *changed)
+wine_status read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *k,
+                      bool *changed)
 {
     *changed = false;
     struct stat before, after;
@@ -222,7 +222,7 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
     reg_line l;
     bool any = false;
     int arch = 0;
-    int rc = read_header(&s, &l, &any, &arch);
+    wine_status rc = read_header(&s, &l, &any, &arch);
     hive_wanted w = {};
     if (rc == wine_ok)
         rc = make_wanted(path, wow64_view && arch == 64, &w);
@@ -253,13 +253,13 @@ int read_once(int fd, const char *path, bool wow64_view, size_t step, hive_key *
 
 }  // namespace
 
-int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
+wine_status read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key)
 {
     return read_hive_key_stepwise(file, path, wow64_view, hive_chunk_size, key);
 }
 
-int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
-                           hive_key *key)
+wine_status read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
+                                   hive_key *key)
 {
     *key = {};
     struct stat st;
@@ -272,7 +272,7 @@ int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, 
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOMEM ? wine_no_memory : wine_not_found;
-    int rc = wine_not_found;
+    wine_status rc = wine_not_found;
     bool changed = true;
     for (int i = 0; i < read_tries && changed; i++) {
         free_hive_key(key);

@@ -21,21 +21,22 @@
 // file is missing, unreadable, no regular file, no registry file, has no
 // such key or is damaged there (the key past hive_key_cap included), or
 // kept changing while it was read; wine_no_memory when memory runs out.
-int read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
+wine_status read_hive_key(const char *file, const char *path, bool wow64_view, hive_key *key);
 
 // read_hive_key reading at most `step` bytes at a time (at least one),
 // into a buffer that starts that small: small steps put the buffer's edges
 // anywhere in the file.
-int read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
-                           hive_key *key);
+wine_status read_hive_key_stepwise(const char *file, const char *path, bool wow64_view, size_t step,
+                                   hive_key *key);
 
 // Decodes value `name` of `key` (regardless of case; empty for the default
 // value; the last well-formed one in the file when there are several)
-// into the `cap` bytes at `data` (null with `cap` 0 to ask only its size). Returns wine_ok with *type and *len set (*len above `cap` when the
+// into the `cap` bytes at `data` (null with `cap` 0 to ask only its size).
+// Returns wine_ok with *type and *len set (*len above `cap` when the
 // value did not fit: then only `cap` bytes were written), wine_not_found
 // when the key has no well-formed value of that name, wine_no_memory when
 // memory runs out.
-int read_hive_value(const hive_key *key, const char *name, unsigned long *type,
-                    unsigned char *data, size_t cap, size_t *len);
+wine_status read_hive_value(const hive_key *key, const char *name, unsigned long *type,
+                            unsigned char *data, size_t cap, size_t *len);
 
 #endif

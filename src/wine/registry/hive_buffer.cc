@@ -6,11 +6,14 @@
 #include "wine/registry/hive_buffer.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-int open_hive_buffer(hive_buffer *b, int fd, size_t step)
+#include "common/grow.h"
+
+wine_status open_hive_buffer(hive_buffer *b, int fd, size_t step)
 {
     *b = {};
     b->fd = fd;
@@ -26,7 +29,7 @@ void free_hive_buffer(hive_buffer *b)
     b->bytes = nullptr;
 }
 
-int read_hive_step(hive_buffer *b, size_t *got)
+wine_status read_hive_step(hive_buffer *b, size_t *got)
 {
     size_t room = b->cap - b->len;
     for (;;) {
@@ -50,22 +53,16 @@ void drop_hive_bytes(hive_buffer *b, size_t keep)
     b->base += keep;
 }
 
-int refill_hive_buffer(hive_buffer *b, size_t keep)
+wine_status refill_hive_buffer(hive_buffer *b, size_t keep)
 {
     drop_hive_bytes(b, keep);
-    while (b->len > b->cap / 2) {
-        if (b->cap > (size_t)-1 / 2)
-            return wine_no_memory;
-        char *grown = (char *)realloc(b->bytes, 2 * b->cap);
-        if (!grown)
-            return wine_no_memory;
-        b->bytes = grown;
-        b->cap *= 2;
-    }
+    if (b->len > SIZE_MAX / 2 ||
+        !grow_room((void **)&b->bytes, &b->cap, 1, 2 * b->len, b->step, SIZE_MAX))
+        return wine_no_memory;
     size_t want = b->len > hive_chunk_size ? b->len : b->step, got = 0;
     while (got < want && b->len < b->cap && !b->eof) {
         size_t n;
-        int rc = read_hive_step(b, &n);
+        wine_status rc = read_hive_step(b, &n);
         if (rc != wine_ok)
             return rc;
         got += n;

@@ -33,7 +33,7 @@ struct hive_buffer {
 // Starts a buffer over `fd`, reading at most `step` bytes (at least one) at
 // a time, into room that starts that small. Returns wine_ok, or
 // wine_no_memory.
-int open_hive_buffer(hive_buffer *b, int fd, size_t step);
+wine_status open_hive_buffer(hive_buffer *b, int fd, size_t step);
 
 // Frees the buffer's room; the file stays open.
 void free_hive_buffer(hive_buffer *b);
@@ -41,7 +41,7 @@ void free_hive_buffer(hive_buffer *b);
 // Reads at most one step onto the end, into the room there is. Returns
 // wine_ok with *got bytes (0 at the end of the file, which sets eof), or
 // wine_not_found when reading fails.
-int read_hive_step(hive_buffer *b, size_t *got);
+wine_status read_hive_step(hive_buffer *b, size_t *got);
 
 // Drops the bytes before `keep`, which the pass no longer needs.
 void drop_hive_bytes(hive_buffer *b, size_t keep);
@@ -50,7 +50,7 @@ void drop_hive_bytes(hive_buffer *b, size_t keep);
 // room when the kept bytes fill half of it; at the end of the file an
 // unfinished last line is let go of. Returns wine_ok; wine_not_found when
 // reading fails; wine_no_memory when memory runs out.
-int refill_hive_buffer(hive_buffer *b, size_t keep);
+wine_status refill_hive_buffer(hive_buffer *b, size_t keep);
 
 // Where the last line in the buffer starts: the first byte the buffer must
 // keep when it moves on.

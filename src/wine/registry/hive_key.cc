@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/grow.h"
 #include "wine/status.h"
 
 // A build may set the caps lower, so that short inputs reach them.
@@ -25,37 +26,25 @@ namespace {
 // that what the copy holds stays within the cap. Returns wine_ok;
 // wine_too_large when `need` items pass `room` bytes, wine_no_memory
 // (nothing changes then).
-int grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t first, size_t room)
+wine_status grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t first,
+                          size_t room)
 {
-    if (need <= *cap)
-        return wine_ok;
-    size_t most = room / size;
-    if (need > most)
+    if (need > *cap && need > room / size)
         return wine_too_large;
-    size_t grown = *cap ? *cap : first;
-    while (grown < need)
-        grown = grown > most / 2 ? most : 2 * grown;
-    if (grown > most)
-        grown = most;
-    void *p = realloc(*items, grown * size);
-    if (!p)
-        return wine_no_memory;
-    *items = p;
-    *cap = grown;
-    return wine_ok;
+    return grow_room(items, cap, size, need, first, room / size) ? wine_ok : wine_no_memory;
 }
 
 }  // namespace
 
-int append_key_text(hive_key *k, const char *p, size_t n)
+wine_status append_key_text(hive_key *k, const char *p, size_t n)
 {
     if (n == 0)
         return wine_ok;
     if (n > hive_key_cap - k->len)
         return wine_too_large;
     void *text = k->text;
-    int rc = grow_key_room(&text, &k->text_cap, 1, k->len + n, 256,
-                           hive_key_cap - k->sections_cap * sizeof *k->sections);
+    wine_status rc = grow_key_room(&text, &k->text_cap, 1, k->len + n, 256,
+                                   hive_key_cap - k->sections_cap * sizeof *k->sections);
     k->text = (char *)text;
     if (rc != wine_ok)
         return rc;
@@ -64,11 +53,11 @@ int append_key_text(hive_key *k, const char *p, size_t n)
     return wine_ok;
 }
 
-int add_key_section(hive_key *k, size_t file_at)
+wine_status add_key_section(hive_key *k, size_t file_at)
 {
     void *sections = k->sections;
-    int rc = grow_key_room(&sections, &k->sections_cap, sizeof *k->sections, k->count + 1, 4,
-                           hive_key_cap - k->text_cap);
+    wine_status rc = grow_key_room(&sections, &k->sections_cap, sizeof *k->sections, k->count + 1,
+                                   4, hive_key_cap - k->text_cap);
     k->sections = (hive_section *)sections;
     if (rc != wine_ok)
         return rc;

@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "wine/status.h"
+
 // A line that runs on past hive_line_cap bytes is passed over unread: a
 // key line so long is never the wanted key; when it is one of the wanted
 // key's lines, or data ending in a backslash below a key, the file counts
@@ -40,12 +42,12 @@ struct hive_key {
 // Appends `n` bytes at `p` to the key's copied lines, to the last
 // section. Returns wine_ok; wine_too_large when the copy would pass
 // hive_key_cap, wine_no_memory (nothing changes then).
-int append_key_text(hive_key *k, const char *p, size_t n);
+wine_status append_key_text(hive_key *k, const char *p, size_t n);
 
 // Starts a new section of the key's lines, found at `file_at` in the file.
 // Returns wine_ok; wine_too_large when the copy would pass hive_key_cap,
 // wine_no_memory (nothing changes then).
-int add_key_section(hive_key *k, size_t file_at);
+wine_status add_key_section(hive_key *k, size_t file_at);
 
 // Frees what read_hive_key filled in; a zeroed key is fine too.
 void free_hive_key(hive_key *key);

@@ -30,6 +30,25 @@ bool follows_backslash(const hive_scan *s, size_t at)
     return e > s->floor && s->in.bytes[e - 1] == '\\';
 }
 
+// Settles the current key line's form, when it is still unchecked. The
+// line is then in the buffer, perhaps not yet whole.
+void settle_key_line(hive_scan *s)
+{
+    if (s->have_key && s->key_form == form_unchecked)
+        s->key_form = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len)
+                          ? form_well_formed
+                          : form_malformed;
+}
+
+// Makes the key line whose '[' is at `bracket` in the buffer the current
+// one, of form `form`.
+void take_key_line(hive_scan *s, size_t bracket, key_line_form form)
+{
+    s->have_key = true;
+    s->key_at = bracket;
+    s->key_form = form;
+}
+
 // Whether the line starting at `at` in the buffer is swallowed as more hex
 // data. Only the lines from the floor on can take part; each is looked at
 // only when a '[' line or the end of the buffer follows its run.
@@ -39,9 +58,8 @@ bool is_swallowed(hive_scan *s, size_t at)
         return s->floor_in;
     if (!s->have_key || !follows_backslash(s, at))
         return false;
-    if (s->key_ok < 0)
-        s->key_ok = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len);
-    if (!s->key_ok)
+    settle_key_line(s);
+    if (s->key_form != form_well_formed)
         return false;  // Wine reads no values outside a key
     size_t start = at;  // first line of the run that could go on
     while (start > s->floor && follows_backslash(s, start)) {
@@ -58,11 +76,13 @@ bool is_swallowed(hive_scan *s, size_t at)
     return swallowed;
 }
 
-// Copies the wanted key's lines up to `at` in the buffer and ends its
-// stretch there. Returns what append_key_text returns.
-int end_key_section(hive_scan *s, size_t at, hive_key *k)
+// While in the wanted key, copies its lines up to `at` in the buffer and
+// ends its stretch there. Returns wine_ok, or what append_key_text returns.
+wine_status close_key_section(hive_scan *s, size_t at, hive_key *k)
 {
-    int rc = append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from);
+    if (!s->in_key)
+        return wine_ok;
+    wine_status rc = append_key_text(k, s->in.bytes + s->copy_from, at - s->copy_from);
     if (rc != wine_ok)
         return rc;
     k->sections[k->count - 1].end = k->len;
@@ -83,35 +103,34 @@ int end_key_section(hive_scan *s, size_t at, hive_key *k)
 // before the first key, or data that ends in a backslash below a
 // well-formed key (Wine could take the next line as more hex data); or
 // when reading fails.
-int pass_long_line(hive_scan *s, size_t start, bool keys)
+wine_status pass_long_line(hive_scan *s, size_t start, bool keys)
 {
     if (s->in_key)
         return wine_not_found;
     // A key line's form is settled before the buffer lets go of it, so one
     // still unsettled is in the buffer: this line, or one above it.
-    bool own_key = s->have_key && s->key_ok < 0 && s->key_at >= start;
-    if (s->have_key && s->key_ok < 0 && !own_key)
-        s->key_ok = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len);
+    bool own_key = s->have_key && s->key_form == form_unchecked && s->key_at >= start;
+    if (!own_key)
+        settle_key_line(s);
     // A '[' after blanks alone makes a key line, unless hex data goes on
     // into the line.
     bool blank = !own_key;
-    bool swallowed = blank && (start == s->floor
-                                   ? s->floor_in
-                                   : follows_backslash(s, start) && is_swallowed(s, start));
+    bool swallowed = blank && is_swallowed(s, start);
     bool escaped = false;   // in the key line, after an unpaired backslash
     char tail[2] = {0, 0};  // the line's last two bytes
     size_t from = own_key ? s->key_at + 1 : start;
     for (;;) {
         const char *nl = (const char *)memchr(s->in.bytes + from, '\n', s->in.len - from);
         size_t end = nl ? (size_t)(nl - s->in.bytes) : s->in.len;
-        for (size_t i = from; i < end && (blank || (own_key && s->key_ok < 0)); i++) {
+        for (size_t i = from; i < end && (blank || (own_key && s->key_form == form_unchecked));
+             i++) {
             char c = s->in.bytes[i];
             if (blank && c == '[' && !swallowed) {
                 if (!keys)
                     return wine_not_found;
                 blank = false;
                 own_key = s->have_key = true;
-                s->key_ok = -1;
+                s->key_form = form_unchecked;
             } else if (blank) {
                 blank = is_reg_blank((unsigned char)c);
             } else if (escaped) {
@@ -119,7 +138,7 @@ int pass_long_line(hive_scan *s, size_t start, bool keys)
             } else if (c == '\\') {
                 escaped = true;
             } else if (c == ']') {
-                s->key_ok = 1;
+                s->key_form = form_well_formed;
             }
         }
         if (end - from >= 2) {
@@ -130,10 +149,10 @@ int pass_long_line(hive_scan *s, size_t start, bool keys)
             tail[1] = s->in.bytes[end - 1];
         }
         if (nl) {
-            if (own_key && s->key_ok < 0)
-                s->key_ok = 0;  // the name ends before its ']'
+            if (own_key && s->key_form == form_unchecked)
+                s->key_form = form_malformed;  // the name ends before its ']'
             bool backslash = tail[1] == '\\' || (tail[1] == '\r' && tail[0] == '\\');
-            if (!own_key && s->have_key && s->key_ok > 0 && backslash)
+            if (!own_key && s->have_key && s->key_form == form_well_formed && backslash)
                 return wine_not_found;
             drop_hive_bytes(&s->in, end + 1);
             break;
@@ -159,14 +178,14 @@ int pass_long_line(hive_scan *s, size_t start, bool keys)
 // itself: the current key line's form, the wanted key's lines copied so
 // far, whether the line at `keep` is swallowed. Returns what
 // refill_hive_buffer or append_key_text returns.
-int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
+wine_status move_scan_on(hive_scan *s, size_t keep, hive_key *k)
 {
     // The key line at `keep` and after is kept, perhaps not yet whole.
-    if (s->have_key && s->key_ok < 0 && s->key_at < keep)
-        s->key_ok = check_key_line(s->in.bytes + s->key_at, s->in.bytes + s->in.len);
+    if (s->key_at < keep)
+        settle_key_line(s);
     s->key_at -= s->key_at < keep ? s->key_at : keep;
     if (s->in_key) {
-        int rc = append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from);
+        wine_status rc = append_key_text(k, s->in.bytes + s->copy_from, keep - s->copy_from);
         if (rc != wine_ok)
             return rc;
         s->copy_from = 0;
@@ -174,13 +193,113 @@ int move_scan_on(hive_scan *s, size_t keep, hive_key *k)
     s->floor_in = is_swallowed(s, keep);
     s->floor = 0;
     s->pos = s->pos > keep ? s->pos - keep : 0;
-    int rc = refill_hive_buffer(&s->in, keep);
+    wine_status rc = refill_hive_buffer(&s->in, keep);
     if (s->pos > s->in.len)
         s->pos = s->in.len;  // the unfinished last line was let go of
     return rc;
 }
 
-int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
+namespace {
+
+// Whether the '[' at `q` in the buffer starts a key line, with only blanks
+// before it on its line; sets *at to where the line starts.
+bool starts_key_line(const hive_scan *s, const char *q, size_t *at)
+{
+    const char *t = q;
+    while (t > s->in.bytes && is_reg_blank((unsigned char)t[-1]))
+        t--;
+    *at = (size_t)(t - s->in.bytes);
+    return t == s->in.bytes || t[-1] == '\n';
+}
+
+// Moves the scan on once the buffer holds no more '[' (the file goes on):
+// past its last line, when that runs on past the cap, else keeping it.
+// Returns what pass_long_line or move_scan_on returns.
+wine_status move_past_buffer(hive_scan *s, hive_key *k)
+{
+    s->pos = s->in.len;  // searched up to the end
+    size_t last = find_last_line_start(&s->in);
+    return s->in.len - last > hive_line_cap ? pass_long_line(s, last, true)
+                                            : move_scan_on(s, last, k);
+}
+
+// Passes over the key line at `at` (its '[' at `q`), which runs on past
+// the cap: never the wanted key, but it ends the wanted key's lines unless
+// hex data goes on into it. Returns what close_key_section or
+// pass_long_line returns.
+wine_status pass_long_key_line(hive_scan *s, size_t at, const char *q, hive_key *k)
+{
+    if (!is_swallowed(s, at)) {
+        wine_status rc = close_key_section(s, at, k);
+        if (rc != wine_ok)
+            return rc;
+        take_key_line(s, (size_t)(q - s->in.bytes), form_unchecked);
+    }
+    return pass_long_line(s, at, true);
+}
+
+// Takes the whole key line at `at` (its '[' at `q`, its text up to
+// `limit`) as the current one, `m` being what the quick look found: it ends
+// the wanted key's lines, and starts a stretch of them when it is the
+// wanted key. Sets *found when the key exists. Returns wine_ok, or what
+// close_key_section or add_key_section returns.
+wine_status enter_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
+                           const char *limit, int m, hive_key *k, bool *found)
+{
+    wine_status rc = close_key_section(s, at, k);
+    if (rc != wine_ok)
+        return rc;
+    if (m == key_undecided)
+        m = match_key_line(q, limit, w->units, w->n);
+    take_key_line(s, (size_t)(q - s->in.bytes),
+                  m == key_other       ? form_unchecked
+                  : m == key_malformed ? form_malformed
+                                       : form_well_formed);
+    s->in_key = m == key_exact;
+    *found |= m == key_exact || m == key_below;
+    if (!s->in_key)
+        return wine_ok;
+    rc = add_key_section(k, s->in.base + at);
+    if (rc != wine_ok)
+        return rc;
+    s->copy_from = at;
+    return wine_ok;
+}
+
+// Looks at the key line at `at` (its '[' at `q`): waits for the rest of a
+// line that is not yet whole, passes over one past the cap, and enters one
+// that hex data above does not swallow. Returns wine_ok with *found set
+// when the key exists, or what the steps return.
+wine_status look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
+                             hive_key *k, bool *found)
+{
+    // Most key lines differ from the wanted path within their first
+    // bytes: their end is never looked for.
+    const char *limit = s->in.bytes + s->in.len;
+    int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : key_undecided;
+    if (m == key_undecided) {
+        const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
+        if (!nl && !s->in.eof && s->in.len - at > hive_line_cap)
+            return pass_long_key_line(s, at, q, k);
+        if (!nl && !s->in.eof) {
+            s->pos = at;  // looked at again once whole
+            return move_scan_on(s, find_last_line_start(&s->in), k);
+        }
+        if (nl)
+            limit = nl + 1;
+    }
+    // Most key lines follow no backslash; a run is looked at only when one
+    // does.
+    bool swallowed = is_swallowed(s, at);
+    // A run of lines going on starts below a '[' line, never on it.
+    s->floor = at;
+    s->floor_in = false;
+    return swallowed ? wine_ok : enter_key_line(s, w, at, q, limit, m, k, found);
+}
+
+}  // namespace
+
+wine_status scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
 {
     bool found = w->n == 0;
     s->have_key = false;
@@ -189,93 +308,22 @@ int scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
     s->floor_in = false;
     for (;;) {
         const char *q = (const char *)memchr(s->in.bytes + s->pos, '[', s->in.len - s->pos);
+        if (!q && s->in.eof)
+            break;
+        wine_status rc = wine_ok;
         if (!q) {
-            if (s->in.eof)
-                break;
-            s->pos = s->in.len;  // searched up to the end
-            size_t last = find_last_line_start(&s->in);
-            int rc = s->in.len - last > hive_line_cap ? pass_long_line(s, last, true)
-                                                   : move_scan_on(s, last, k);
-            if (rc != wine_ok)
-                return rc;
-            continue;
+            rc = move_past_buffer(s, k);
+        } else {
+            s->pos = (size_t)(q + 1 - s->in.bytes);
+            size_t at;
+            if (starts_key_line(s, q, &at))
+                rc = look_at_key_line(s, w, at, q, k, &found);
         }
-        const char *t = q;
-        while (t > s->in.bytes && is_reg_blank((unsigned char)t[-1]))
-            t--;
-        s->pos = (size_t)(q + 1 - s->in.bytes);
-        if (t > s->in.bytes && t[-1] != '\n')
-            continue;  // a '[' inside a line
-        size_t at = (size_t)(t - s->in.bytes);
-        // Most key lines differ from the wanted path within their first
-        // bytes: their end is never looked for.
-        const char *limit = s->in.bytes + s->in.len;
-        int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : key_undecided;
-        if (m == key_undecided) {
-            const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
-            if (!nl && !s->in.eof && s->in.len - at > hive_line_cap) {
-                // A key line past the cap: never the wanted key, but it
-                // ends the wanted key's lines unless hex data goes on into it.
-                bool swallowed = at == s->floor ? s->floor_in
-                                                : follows_backslash(s, at) && is_swallowed(s, at);
-                if (!swallowed && s->in_key) {
-                    int rc = end_key_section(s, at, k);
-                    if (rc != wine_ok)
-                        return rc;
-                }
-                if (!swallowed) {
-                    s->have_key = true;
-                    s->key_at = (size_t)(q - s->in.bytes);
-                    s->key_ok = -1;
-                }
-                int rc = pass_long_line(s, at, true);
-                if (rc != wine_ok)
-                    return rc;
-                continue;
-            }
-            if (!nl && !s->in.eof) {
-                s->pos = at;  // looked at again once whole
-                int rc = move_scan_on(s, find_last_line_start(&s->in), k);
-                if (rc != wine_ok)
-                    return rc;
-                continue;
-            }
-            if (nl)
-                limit = nl + 1;
-        }
-        // Most key lines follow no backslash; a run is looked at only
-        // when one does.
-        bool swallowed = at == s->floor ? s->floor_in
-                                        : follows_backslash(s, at) && is_swallowed(s, at);
-        // A run of lines going on starts below a '[' line, never on it.
-        s->floor = at;
-        s->floor_in = false;
-        if (swallowed)
-            continue;
-        if (s->in_key) {
-            int rc = end_key_section(s, at, k);
-            if (rc != wine_ok)
-                return rc;
-        }
-        if (m == key_undecided)
-            m = match_key_line(q, limit, w->units, w->n);
-        s->have_key = true;
-        s->key_at = (size_t)(q - s->in.bytes);
-        s->key_ok = m == key_other ? -1 : m != key_malformed;
-        s->in_key = m == key_exact;
-        found |= m == key_exact || m == key_below;
-        if (s->in_key) {
-            int rc = add_key_section(k, s->in.base + at);
-            if (rc != wine_ok)
-                return rc;
-            s->copy_from = at;
-        }
-    }
-    if (s->in_key) {
-        int rc = end_key_section(s, s->in.len, k);
         if (rc != wine_ok)
             return rc;
     }
+    wine_status rc = close_key_section(s, s->in.len, k);
+    if (rc != wine_ok)
+        return rc;
     return found ? wine_ok : wine_not_found;
 }
-

@@ -5,8 +5,8 @@
 
 #include <stdlib.h>
 
-int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
-                    unsigned char *data, size_t cap, size_t *len)
+wine_status read_hive_value(const hive_key *k, const char *name, unsigned long *type,
+                            unsigned char *data, size_t cap, size_t *len)
 {
     size_t n;
     unsigned short *want = decode_caller_text(name, false, &n);
@@ -17,7 +17,7 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
     // it, which answers a query for the size alone.
     const char *best = nullptr, *best_limit = nullptr;
     reg_line best_line = {};
-    long best_type = reg_text_malformed;
+    unsigned long best_type = 0;
     size_t best_len = 0;
     for (size_t i = 0; i < k->count; i++) {
         const char *limit = k->text + k->sections[i].end;
@@ -34,8 +34,8 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
             if (!data_at)
                 continue;
             reg_sink count = make_reg_sink(nullptr, 0);
-            long t = decode_value(data_at, l, limit, &count);
-            if (t != reg_text_malformed) {
+            unsigned long t;
+            if (decode_value(data_at, l, limit, &count, &t) == wine_ok) {
                 best = data_at;
                 best_line = l;
                 best_limit = limit;
@@ -49,10 +49,12 @@ int read_hive_value(const hive_key *k, const char *name, unsigned long *type,
         return wine_not_found;
     if (cap > 0) {
         reg_sink s = make_reg_sink(data, cap);
-        if (decode_value(best, best_line, best_limit, &s) != best_type || s.len != best_len)
+        unsigned long t;
+        if (decode_value(best, best_line, best_limit, &s, &t) != wine_ok || t != best_type ||
+            s.len != best_len)
             return wine_not_found;  // the copy is the key's own: never here
     }
-    *type = (unsigned long)best_type;
+    *type = best_type;
     *len = best_len;
     return wine_ok;
 }

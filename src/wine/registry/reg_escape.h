@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "common/ascii.h"
+
 // A walk over registry text, yielding UTF-16 code units, with the file's
 // escapes when `escapes` is set. `low` holds the second half of a
 // surrogate pair still to be given out.
@@ -26,12 +28,5 @@ long read_reg_unit(reg_reader *r, int stop);
 
 // Returns the value of hex digit `c`, or -1 when it is none.
 int decode_hex_digit(int c);
-
-// Returns `u` with ASCII capitals folded to lower case; every other unit
-// stays as it is. Inline: the compares of names call it for every unit.
-inline unsigned fold_ascii(unsigned u)
-{
-    return u - 'A' < 26u ? u + ('a' - 'A') : u;
-}
 
 #endif

@@ -99,7 +99,7 @@ bool check_key_line(const char *p, const char *limit)
     return u == unit_stop;
 }
 
-int spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
+wine_status spell_key_path(const unsigned short *want, size_t n, char **spell_out, size_t *len)
 {
     *spell_out = nullptr;
     *len = 0;
@@ -128,7 +128,7 @@ int quick_match_key_line(const char *p, const char *limit, const char *spell, si
     for (const unsigned char *a = (const unsigned char *)line, *b = (const unsigned char *)spell;
          i < n; i++) {
         unsigned c = a[i], want = b[i];
-        if (c != want && !(c - 'A' < 26u && c + ('a' - 'A') == want))
+        if (c != want && fold_ascii(c) != want)
             break;
     }
     const char *q = line + i;

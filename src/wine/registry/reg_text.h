@@ -9,10 +9,9 @@
 
 #include "wine/status.h"
 
-// Value types, as Windows numbers them, and what decode_value gives for
-// data it cannot read.
+// Value types, as Windows numbers them: those that decode_value knows by
+// their own spelling (hex(N) data may name any other).
 enum {
-    reg_text_malformed = -1,
     reg_text_sz = 1,
     reg_text_expand_sz = 2,
     reg_text_binary = 3,
@@ -67,7 +66,7 @@ bool check_key_line(const char *p, const char *limit);
 // storage the caller frees, for a byte-wise first look at key lines. Sets
 // *spell to null when the path has units that need other escapes. Returns
 // wine_ok, or wine_no_memory when memory runs out.
-int spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
+wine_status spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
 
 // Compares the key line whose '[' is at `p` with the spelling of the
 // wanted path. Returns key_other when the first difference settles it,
@@ -100,9 +99,10 @@ struct reg_sink {
 reg_sink make_reg_sink(unsigned char *out, size_t cap);
 
 // Decodes the data of a value (starting at `p` on line `l`; hex data may go
-// on over the following lines up to `limit`) into `s`. Returns the value's
-// type, or reg_text_malformed when the data is malformed. Text comes out as
-// UTF-8 with its terminator, as Wine keeps it.
-long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s);
+// on over the following lines up to `limit`) into `s`. Returns wine_ok with
+// *type set to the value's type, or wine_not_found when the data is
+// malformed. Text comes out as UTF-8 with its terminator, as Wine keeps it.
+wine_status decode_value(const char *p, reg_line l, const char *limit, reg_sink *s,
+                         unsigned long *type);
 
 #endif

@@ -184,12 +184,13 @@ reg_sink make_reg_sink(unsigned char *out, size_t cap)
     return s;
 }
 
-long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
+wine_status decode_value(const char *p, reg_line l, const char *limit, reg_sink *s,
+                         unsigned long *type)
 {
     const char *end = l.end;
     static const struct {
         const char *tag;
-        long type;
+        unsigned long type;
     } strings[] = {
         {"\"", reg_text_sz},
         {"str:\"", reg_text_sz},
@@ -214,34 +215,38 @@ long decode_value(const char *p, reg_line l, const char *limit, reg_sink *s)
                 put_unit(s, (unsigned)u);
         } while (u >= 0);
         if (u == unit_bad)
-            return reg_text_malformed;
+            return wine_not_found;
         put_unit(s, 0);  // Wine keeps the terminator with the text
-        return strings[i].type;
+        *type = strings[i].type;
+        return wine_ok;
     }
 
-    unsigned long type, v;
+    unsigned long hex_type, v;
     if (starts_with(p, end, "dword:")) {
         p += 6;
         if (!parse_number(&p, end, 0xfffffffful, &v))
-            return reg_text_malformed;
+            return wine_not_found;
         for (int i = 0; i < 4; i++)
             put_byte(s, v >> (8 * i) & 0xff);
-        return reg_text_dword;
+        *type = reg_text_dword;
+        return wine_ok;
     }
-    if (!(p = skip_hex_tag(p, end, &type)))
-        return reg_text_malformed;
-    bool text = type == reg_text_sz || type == reg_text_expand_sz || type == reg_text_multi_sz;
+    if (!(p = skip_hex_tag(p, end, &hex_type)))
+        return wine_not_found;
+    bool text = hex_type == reg_text_sz || hex_type == reg_text_expand_sz ||
+                hex_type == reg_text_multi_sz;
     s->odd = -1;
     for (;;) {
         if (!(p = read_hex_list(p, end, s, text)))
-            return reg_text_malformed;
+            return wine_not_found;
         if (p == end)
             break;
         if (p != end - 1 || *p != '\\' || !read_reg_line(l.next, limit, &l))
-            return reg_text_malformed;
+            return wine_not_found;
         p = l.p;
         end = l.end;
     }
     end_units(s);
-    return (long)type;
+    *type = hex_type;
+    return wine_ok;
 }

@@ -396,20 +396,11 @@ TEST(PrefixSearch, EachLauncherPlace)
     }
 }
 
-// A prefix holding the game in `folder`, its user.reg (or system.reg,
-// when `user` is false) changed at `changed`.
-std::string add_game(const prefix_home &h, const std::string &path, const std::string &folder,
-                     time_t changed, bool user = true)
-{
-    return h.add_prefix(path, user ? game_user_reg(folder) : "",
-                        user ? "" : game_system_reg(folder), changed);
-}
-
 TEST(PrefixSearch, WineprefixIsFinal)
 {
     prefix_home h;
-    add_game(h, steam + "1/pfx", "C:\\Steam", 2000000000);
-    add_game(h, "~/.wine", "C:\\Home", 2000000000);
+    h.add_game(steam + "1/pfx", "C:\\Steam", 2000000000);
+    h.add_game("~/.wine", "C:\\Home", 2000000000);
     std::string named = h.add_prefix("named", other_reg());
     setenv("WINEPREFIX", named.c_str(), 1);
     located r = locate();
@@ -418,7 +409,7 @@ TEST(PrefixSearch, WineprefixIsFinal)
         << "no search, no count";
     EXPECT_EQ(r.prefix, named);
 
-    add_game(h, "named2", "C:\\Named", 1000000000);
+    h.add_game("named2", "C:\\Named", 1000000000);
     setenv("WINEPREFIX", h.at("named2").c_str(), 1);
     r = locate();
     EXPECT_EQ(r.folder, "C:\\Named\\");
@@ -428,8 +419,8 @@ TEST(PrefixSearch, WineprefixIsFinal)
 TEST(PrefixSearch, HomeWineComesFirst)
 {
     prefix_home h;
-    add_game(h, steam + "1/pfx", "C:\\Steam", 2000000000);
-    add_game(h, "~/.wine", "C:\\Home", 1000000000);
+    h.add_game(steam + "1/pfx", "C:\\Steam", 2000000000);
+    h.add_game("~/.wine", "C:\\Home", 1000000000);
     located r = locate();
     EXPECT_EQ(r.folder, "C:\\Home\\");
     EXPECT_EQ(r.out, "") << "the dialogue is unchanged";
@@ -446,7 +437,7 @@ TEST(PrefixSearch, HomeWineWithoutTheGameIsCountedOnce)
     EXPECT_EQ(r.out, not_found + make_looked_in_lines(2, self));
     EXPECT_EQ(r.err, "");
 
-    add_game(h, steam + "2/pfx", "C:\\Steam", 1000000000);
+    h.add_game(steam + "2/pfx", "C:\\Steam", 1000000000);
     r = locate();
     EXPECT_EQ(r.folder, "C:\\Steam\\");
     EXPECT_EQ(r.out, make_found_in_line(h.at(steam + "2/pfx")));
@@ -469,9 +460,9 @@ TEST(PrefixSearch, NewestPrefixWins)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         prefix_home h;
-        add_game(h, "~/.cxoffice/a", "C:\\A", c.a, c.user_a);
-        add_game(h, steam + "2/pfx", "C:\\B", c.b);
-        add_game(h, "~/Games/Heroic/Prefixes/c", "C:\\C", c.c);
+        h.add_game("~/.cxoffice/a", "C:\\A", c.a, c.user_a);
+        h.add_game(steam + "2/pfx", "C:\\B", c.b);
+        h.add_game("~/Games/Heroic/Prefixes/c", "C:\\C", c.c);
         located r = locate();
         EXPECT_EQ(r.folder, c.folder);
         std::string chosen = c.folder[3] == 'A' ? "~/.cxoffice/a"
@@ -494,10 +485,10 @@ TEST(PrefixSearch, NewestPrefixWins)
 TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
 {
     prefix_home h;
-    std::string a = add_game(h, "~/.cxoffice/a", "C:\\A", 1000);
+    std::string a = h.add_game("~/.cxoffice/a", "C:\\A", 1000);
     write_file(a + "/system.reg", other_reg());
     set_changed(a + "/system.reg", 9000);
-    add_game(h, "~/.cxoffice/b", "C:\\B", 2000);
+    h.add_game("~/.cxoffice/b", "C:\\B", 2000);
     located r = locate();
     EXPECT_EQ(r.folder, "C:\\B\\");
     EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) + make_others_line(1) +
@@ -527,7 +518,7 @@ TEST(PrefixSearch, WithoutHomeNothingIsSearched)
     for (bool empty : { false, true }) {
         SCOPED_TRACE(empty ? "HOME empty" : "HOME unset");
         prefix_home h;
-        add_game(h, steam + "1/pfx", "C:\\Steam", 1000);
+        h.add_game(steam + "1/pfx", "C:\\Steam", 1000);
         if (empty)
             setenv("HOME", "", 1);
         else
@@ -570,7 +561,7 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     h.write("~/.config/lutris/games/bad.yml", "game:\n  prefix: \"unclosed\n  prefix:\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: /nonexistent/bottle\n");
     h.link("~/Games/loop", "loop");
-    add_game(h, "~/.cxoffice/Morv", game, 1000);
+    h.add_game("~/.cxoffice/Morv", game, 1000);
     located r = locate();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.folder, game + "\\");
@@ -625,7 +616,7 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     h.link("~/.steam/steam", "../.local/share/Steam");
     h.link("~/.steam/root", h.at("~/.local/share/Steam"));
     h.add_prefix(steam + "1/pfx", other_reg());
-    add_game(h, "lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
+    h.add_game("lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
 
     std::map<int, std::string> names;
     int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata",
@@ -695,7 +686,7 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
     h.write("~/.steam/debian-installation/steamapps/libraryfolders.vdf", repeated);
     for (int i = 0; i < 2000; i++)
         h.folder("lib/steamapps/compatdata/" + std::to_string(i));
-    add_game(h, "lib/steamapps/compatdata/x/pfx", "C:\\Lib", 1000);
+    h.add_game("lib/steamapps/compatdata/x/pfx", "C:\\Lib", 1000);
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

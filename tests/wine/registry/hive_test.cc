@@ -123,6 +123,9 @@ const text_case text_cases[] = {
     {"no continuation under a broken key",
      HEAD "[Software\\\\Broken 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w",
      true, 1, B("x\0")},
+    {"no continuation under a broken key below the wanted one",
+     HEAD "[Software\\\\VXN\\\\Sub 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn,
+     "w", true, 1, B("x\0")},
 
     // Repeats: as Wine's loader, a key written twice is one key, in which
     // the later value stands (registry_wine_test.cc asks Wine the same).

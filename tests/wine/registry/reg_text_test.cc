@@ -264,14 +264,18 @@ TEST(ValueData, DecodesEveryKind)
         std::string text = c.data;
         reg_line l = line_of(text);
         reg_sink count = make_reg_sink(nullptr, 0);
-        long type = decode_value(text.data(), l, text.data() + text.size(), &count);
-        EXPECT_EQ(c.type, type);
+        unsigned long type = 0xdead;
+        wine_status rc = decode_value(text.data(), l, text.data() + text.size(), &count, &type);
+        EXPECT_EQ(c.type == value_malformed ? wine_not_found : wine_ok, rc);
         if (c.type < 0)
             continue;
+        EXPECT_EQ((unsigned long)c.type, type);
         EXPECT_EQ(c.bytes.size(), count.len);
         std::string out(c.bytes.size() + 4, '\x5a');
         reg_sink s = make_reg_sink((unsigned char *)&out[0], c.bytes.size());
-        EXPECT_EQ(c.type, decode_value(text.data(), l, text.data() + text.size(), &s));
+        type = 0xdead;
+        EXPECT_EQ(wine_ok, decode_value(text.data(), l, text.data() + text.size(), &s, &type));
+        EXPECT_EQ((unsigned long)c.type, type);
         EXPECT_EQ(c.bytes, out.substr(0, c.bytes.size()));
         EXPECT_EQ("\x5a\x5a\x5a\x5a", out.substr(c.bytes.size()));
     }
