@@ -2,8 +2,6 @@
 #include "front/dialogue.h"
 
 #include <ctype.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include "common/console.h"
 #include "front/host_notes.h"
