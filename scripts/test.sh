@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test: the native build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the update's tests
-# against the system's SQLite, and the checks in scripts/test-*.sh. A part
-# whose packages are missing (not root) is skipped with a line saying so;
-# the others still run. The closing summary lists what was skipped and why:
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the code's style
+# (clang-format), the update's tests against the system's SQLite, and the
+# checks in scripts/test-*.sh. A part whose packages are missing (not root)
+# is skipped with a line saying so; the others still run. The closing summary lists what was skipped and why:
 # parts, and single tests that CTest skipped. Exits 1 when a part failed, 3
 # when one was skipped.
 set -eu
@@ -42,10 +42,12 @@ windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip
 # real Konsole (the Steam Deck's) under Xvfb, typed into with xdotool;
 # without them CTest skips those tests.
 desktop="xvfb xdotool xterm konsole"
+# The code's style, as .clang-format says it.
+format="clang-format"
 
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.
-    need_packages $core $wine $system_sqlite $reliability $windows $desktop
+    need_packages $core $wine $system_sqlite $reliability $windows $desktop $format
 fi
 need_packages $core
 need_npm
@@ -129,6 +131,18 @@ fi
 for preset in native sanitize; do
     part "$preset" preset_tests "$preset"
 done
+
+# Every C and C++ file of the project, as clang-format would write it.
+format_check() {
+    find src tests fuzz scripts bench -name '*.c' -o -name '*.cc' -o -name '*.h' |
+        xargs clang-format --dry-run --Werror
+}
+
+if want_packages $format; then
+    part format format_check
+else
+    skip format "it needs$(missing_packages $format)"
+fi
 
 if want_packages $system_sqlite; then
     part system-sqlite system_sqlite_tests
