@@ -23,8 +23,8 @@ namespace {
 char folder[4096];
 char file[4096 + 16];
 
-typedef int (*read_file)(const char *file, const char *const *paths, int count, take_path take,
-                         void *context);
+typedef wine_status (*read_file)(const char *file, const char *const *paths, int count,
+                                 take_path take, void *context);
 
 // The key paths the prefix search asks for, "*" and "#" among them.
 const char *const key_paths[] = {
@@ -47,7 +47,7 @@ struct taken {
     size_t stop_after;  // take says stop on this value (1-based); 0 never
 };
 
-int take(const char *path, int key, void *context)
+wine_status take(const char *path, int key, void *context)
 {
     taken *t = (taken *)context;
     if (key < 0 || key >= key_path_count)

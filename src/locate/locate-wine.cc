@@ -65,7 +65,7 @@ void find_home_prefix(const run_environment *env, char real[PATH_MAX])
 {
     real[0] = 0;
     char *path;
-    int rc = find_default_prefix(env, &path);
+    wine_status rc = find_default_prefix(env, &path);
     if (rc == wine_no_memory)
         fail_out_of_memory(no_buffer_message);
     if (rc == wine_ok && !realpath(path, real))

@@ -16,14 +16,14 @@ namespace {
 enum { reg_bad_handle = 6, reg_bad_argument = 87 };
 
 // The one translation of the wine layer's statuses into Windows codes.
-long seam_status(int rc)
+long seam_status(wine_status rc)
 {
     return rc == wine_ok ? reg_ok : rc == wine_no_memory ? reg_no_memory : reg_not_found;
 }
 
 // The file for `hive` of prefix `prefix` in *file, which the caller frees.
 // Returns a wine status: wine_not_found when there is no prefix.
-int find_hive_file(const char *prefix, reg_hive hive, char **file)
+wine_status find_hive_file(const char *prefix, reg_hive hive, char **file)
 {
     if (!prefix)
         return wine_not_found;
@@ -37,7 +37,7 @@ long open_key(const reg_backend *self, reg_hive hive, const char *path, reg_key 
         return reg_bad_argument;
     *key = nullptr;
     char *file = nullptr;
-    int rc = find_hive_file((const char *)self->data, hive, &file);
+    wine_status rc = find_hive_file((const char *)self->data, hive, &file);
     if (rc != wine_ok)
         return seam_status(rc);
     hive_key *k = (hive_key *)calloc(1, sizeof *k);
@@ -67,7 +67,7 @@ long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *d
         return reg_bad_argument;
     size_t cap = data ? *size : 0, len = 0;
     unsigned long t = 0;
-    int rc = read_hive_value(k, name ? name : "", &t, data, cap, &len);
+    wine_status rc = read_hive_value(k, name ? name : "", &t, data, cap, &len);
     if (rc != wine_ok)
         return seam_status(rc);
     if (len > 0xffffffffu)

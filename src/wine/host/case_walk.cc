@@ -23,7 +23,7 @@ struct case_blind_look {
     char *match;
 };
 
-int take_case_blind_entry(const char *entry, void *context)
+wine_status take_case_blind_entry(const char *entry, void *context)
 {
     case_blind_look *look = (case_blind_look *)context;
     if (look->match || !match_upcased(entry, strlen(entry), look->name, look->length))
@@ -34,17 +34,17 @@ int take_case_blind_entry(const char *entry, void *context)
 
 }  // namespace
 
-int find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
-                          char **match)
+wine_status find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
+                                  char **match)
 {
     case_blind_look look = { name, length, nullptr };
-    int rc = walk_entries(at, folder, take_case_blind_entry, &look);
+    wine_status rc = walk_entries(at, folder, take_case_blind_entry, &look);
     *match = look.match;
     return rc;
 }
 
-int follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
-                      void *context, int *fd, char **found)
+wine_status follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
+                              void *context, int *fd, char **found)
 {
     if (fd)
         *fd = -1;
@@ -78,7 +78,7 @@ int follow_case_blind(const char *path, bool last, int *listings, folder_visit v
     int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0)
         return wine_not_found;
-    int rc = visit ? visit(at, shown, context) : wine_ok;
+    wine_status rc = visit ? visit(at, shown, context) : wine_ok;
     for (size_t i = 0; rc == wine_ok;) {
         while (i < end && path[i] == '/')
             i++;

@@ -6,19 +6,21 @@
 
 #include <stddef.h>
 
+#include "wine/status.h"
+
 // Looks among the entries of folder `folder`, taken from folder `at` as
 // openat takes it, for the first that is `name` (`length` bytes) by Wine's
 // uppercase table (fold.h). Returns wine_ok with a copy of the entry's
 // name in *match (storage the caller frees), or null there when no entry
 // matches or the folder cannot be listed; wine_no_memory.
-int find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
-                          char **match);
+wine_status find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
+                                  char **match);
 
 // Called on "/" and on each folder reached on the way: `fd` is the folder
 // (an O_PATH descriptor, closed by the walk), `path` the path followed so
 // far with each name as it is on disk. Returns wine_ok to go on; anything
 // else stops the walk, which returns it.
-typedef int (*folder_visit)(int fd, const char *path, void *context);
+typedef wine_status (*folder_visit)(int fd, const char *path, void *context);
 
 // Follows the absolute `path`, shorter than PATH_MAX as the kernel wants:
 // "." is the folder itself, ".." its parent on disk, links are followed. A
@@ -32,7 +34,7 @@ typedef int (*folder_visit)(int fd, const char *path, void *context);
 // *found (storage the caller frees) when both are not null; wine_not_found when
 // the path is not absolute or too long, or a component is missing or not a
 // folder; what `visit` stopped with; wine_no_memory.
-int follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
-                      void *context, int *fd, char **found);
+wine_status follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,
+                              void *context, int *fd, char **found);
 
 #endif

@@ -44,7 +44,7 @@ struct host_path {
 // Returns wine_ok, or wine_no_memory when memory runs out (`path` is
 // unchanged then). A matched
 // entry may be longer than the component it replaces, so this grows.
-int append_component(host_path *path, const char *name, size_t length)
+wine_status append_component(host_path *path, const char *name, size_t length)
 {
     size_t needed = path->used + 1 + length + 1;
     if (!grow_room((void **)&path->text, &path->capacity, 1, needed, 2 * needed, SIZE_MAX))
@@ -71,7 +71,7 @@ void drop_last_name(host_path *names, size_t mark)
 // name before it down to `mark`, one trailing dot off a name that a
 // separator follows and, with `last`, every trailing dot and blank off
 // the final name. Returns wine_ok, or wine_no_memory when memory runs out.
-int append_resolved(host_path *names, const char *text, size_t mark, bool last)
+wine_status append_resolved(host_path *names, const char *text, size_t mark, bool last)
 {
     while (*text) {
         while (is_separator(*text))
@@ -103,7 +103,7 @@ int append_resolved(host_path *names, const char *text, size_t mark, bool last)
 // Appends the names of the \\?\ path `text` as they are. Returns
 // wine_refused for what Wine refuses there: an empty name before the end,
 // ".", "..", or a '/'.
-int append_verbatim(host_path *names, const char *text)
+wine_status append_verbatim(host_path *names, const char *text)
 {
     while (*text) {
         size_t length = strcspn(text, "\\/");
@@ -122,7 +122,7 @@ int append_verbatim(host_path *names, const char *text)
 // Appends the names of `path`, its device first ("c:", "z:", "unc", or
 // the first name of a device path). Returns wine_ok; wine_refused for a
 // path Wine refuses to look up; wine_no_memory when memory runs out.
-int append_windows_names(host_path *names, const char *path)
+wine_status append_windows_names(host_path *names, const char *path)
 {
     bool verbatim = !strncmp(path, "\\\\?\\", 4) || !strncmp(path, "\\??\\", 4);
     bool device = is_separator(path[0]) && is_separator(path[1]) &&
@@ -171,7 +171,7 @@ int append_windows_names(host_path *names, const char *path)
         char *cwd = getcwd(nullptr, 0);
         if (!cwd)
             return errno == ENOMEM ? wine_no_memory : wine_refused;
-        int rc = append_resolved(names, cwd, root, false);
+        wine_status rc = append_resolved(names, cwd, root, false);
         free(cwd);
         if (rc != wine_ok)
             return rc;
@@ -204,14 +204,14 @@ bool check_names(const host_path *names)
 // Replaces the last component of `path` (starting at `start`) by the first
 // entry of its folder that equals it uppercased, when no entry has exactly
 // its name. Returns wine_ok, or wine_no_memory when memory runs out.
-int match_case(host_path *path, size_t start)
+wine_status match_case(host_path *path, size_t start)
 {
     struct stat st;
     if (lstat(path->text, &st) == 0)
         return wine_ok;
     char *match;
     path->text[start - 1] = 0;
-    int rc = find_case_blind_entry(AT_FDCWD, path->text, path->text + start,
+    wine_status rc = find_case_blind_entry(AT_FDCWD, path->text, path->text + start,
                                    path->used - start, &match);
     path->text[start - 1] = '/';
     if (rc != wine_ok || !match)
@@ -228,7 +228,7 @@ int match_case(host_path *path, size_t start)
 // Replaces `path`, the device's entry in dosdevices, by the real folder it
 // leads to, when it leads to one. Returns wine_ok, or wine_no_memory when
 // memory runs out.
-int resolve_device(host_path *path)
+wine_status resolve_device(host_path *path)
 {
     char *real = realpath(path->text, nullptr);
     if (!real)
@@ -242,7 +242,7 @@ int resolve_device(host_path *path)
     size_t length = strcmp(real, "/") == 0 ? 0 : strlen(real);
     path->used = 0;
     path->text[0] = 0;
-    int rc = length ? append_component(path, real + 1, length - 1) : wine_ok;
+    wine_status rc = length ? append_component(path, real + 1, length - 1) : wine_ok;
     free(real);
     return rc;
 }
@@ -250,7 +250,7 @@ int resolve_device(host_path *path)
 // Maps the names (device first) onto the prefix's dosdevices, with the
 // device's entry resolved when `resolve` is set. Returns wine_ok, or
 // wine_no_memory when memory runs out.
-int map_names(host_path *mapped, const char *prefix, const char *names, bool resolve)
+wine_status map_names(host_path *mapped, const char *prefix, const char *names, bool resolve)
 {
     const char *device = names + 1;
     size_t device_length = strcspn(device, "/");
@@ -288,7 +288,7 @@ int map_names(host_path *mapped, const char *prefix, const char *names, bool res
 char *map_path(const char *prefix, const char *path, bool resolve)
 {
     host_path names = {nullptr, 0, 0};
-    int rc = append_windows_names(&names, path);
+    wine_status rc = append_windows_names(&names, path);
     if (rc == wine_no_memory) {
         free(names.text);
         return nullptr;

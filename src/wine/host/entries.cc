@@ -9,7 +9,7 @@
 
 #include "wine/status.h"
 
-int walk_entries(int at, const char *path, entry_visit visit, void *context)
+wine_status walk_entries(int at, const char *path, entry_visit visit, void *context)
 {
     int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
@@ -18,7 +18,7 @@ int walk_entries(int at, const char *path, entry_visit visit, void *context)
             close(fd);
         return wine_ok;
     }
-    int rc = wine_ok;
+    wine_status rc = wine_ok;
     while (rc == wine_ok)
         if (const struct dirent *e = readdir(dir))
             rc = visit(e->d_name, context);

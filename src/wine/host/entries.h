@@ -3,15 +3,17 @@
 #ifndef HOTFIX_WINE_ENTRIES_H
 #define HOTFIX_WINE_ENTRIES_H
 
+#include "wine/status.h"
+
 // Called with the name of each entry of the folder walked, "." and ".."
 // among them, in the order the folder gives them. Returns wine_ok to go
 // on; anything else stops the walk, which returns it.
-typedef int (*entry_visit)(const char *name, void *context);
+typedef wine_status (*entry_visit)(const char *name, void *context);
 
 // Calls `visit` with each entry of folder `path`, taken from folder `at`
 // as openat takes it (AT_FDCWD for the current folder). Returns wine_ok
 // when every entry was visited or the folder cannot be listed (a folder
 // that is not there has no entries), else what `visit` stopped with.
-int walk_entries(int at, const char *path, entry_visit visit, void *context);
+wine_status walk_entries(int at, const char *path, entry_visit visit, void *context);
 
 #endif

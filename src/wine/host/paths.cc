@@ -31,7 +31,7 @@ char *expand_home(const char *path, const char *home)
     return out;
 }
 
-int expand_absolute(const char *path, const char *home, char **out)
+wine_status expand_absolute(const char *path, const char *home, char **out)
 {
     *out = nullptr;
     char *expanded = expand_home(path, home);

@@ -3,6 +3,8 @@
 #ifndef HOTFIX_WINE_PATHS_H
 #define HOTFIX_WINE_PATHS_H
 
+#include "wine/status.h"
+
 // Returns `folder` + "/" + `name` in storage the caller frees, or null
 // when memory runs out.
 char *join_path(const char *folder, const char *name);
@@ -15,6 +17,6 @@ char *expand_home(const char *path, const char *home);
 // caller frees). Returns wine_ok, with *out null when the path is not
 // absolute (nothing a launcher writes, and it would name a folder below
 // wherever the tool was started), or wine_no_memory when memory runs out.
-int expand_absolute(const char *path, const char *home, char **out);
+wine_status expand_absolute(const char *path, const char *home, char **out);
 
 #endif

@@ -12,7 +12,7 @@
 namespace {
 
 // A copy of `path` in *out. Returns wine_ok or wine_no_memory.
-int copy_path(const char *path, char **out)
+wine_status copy_path(const char *path, char **out)
 {
     *out = strdup(path);
     return *out ? wine_ok : wine_no_memory;
@@ -20,7 +20,7 @@ int copy_path(const char *path, char **out)
 
 }  // namespace
 
-int find_default_prefix(const run_environment *env, char **path)
+wine_status find_default_prefix(const run_environment *env, char **path)
 {
     *path = nullptr;
     // Wine takes any value that is set, and refuses one that is not an
@@ -35,7 +35,7 @@ int find_default_prefix(const run_environment *env, char **path)
     return *path ? wine_ok : wine_no_memory;
 }
 
-int check_wine_prefix(const char *folder, int64_t *changed)
+wine_status check_wine_prefix(const char *folder, int64_t *changed)
 {
     static const char *const files[] = { "user.reg", "system.reg" };
     for (const char *name : files) {

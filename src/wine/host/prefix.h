@@ -15,11 +15,11 @@
 // frees. Returns wine_ok; wine_refused when $WINEPREFIX is not an absolute
 // path (empty, say), which Wine refuses; wine_not_found when neither is
 // set; wine_no_memory when memory runs out. *path is null unless wine_ok.
-int find_default_prefix(const run_environment *env, char **path);
+wine_status find_default_prefix(const run_environment *env, char **path);
 
 // Checks whether `folder` is a Wine prefix: it holds a regular user.reg or
 // system.reg. Returns wine_ok, with *changed (unless null) set to when the
 // first of them last changed, in ns; wine_not_found otherwise.
-int check_wine_prefix(const char *folder, int64_t *changed);
+wine_status check_wine_prefix(const char *folder, int64_t *changed);
 
 #endif

@@ -32,7 +32,7 @@ struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events
     bool EndArray(rapidjson::SizeType) { return close_tree(w); }
 };
 
-int parse_json(const char *text, size_t, tree_walk *w)
+wine_status parse_json(const char *text, size_t, tree_walk *w)
 {
     json_events events;
     events.w = w;
@@ -45,8 +45,8 @@ int parse_json(const char *text, size_t, tree_walk *w)
 
 }  // namespace
 
-int read_json_file(const char *file, const char *const *paths, int count, take_path take,
-                   void *context)
+wine_status read_json_file(const char *file, const char *const *paths, int count, take_path take,
+                           void *context)
 {
     return walk_launcher_file(file, paths, count, false, take, context, parse_json);
 }

@@ -60,7 +60,7 @@ void pass_entry(tree_frame *f)
 
 }  // namespace
 
-int read_launcher_file(const char *file, char **out, size_t *size)
+wine_status read_launcher_file(const char *file, char **out, size_t *size)
 {
     *out = nullptr;
     // Only regular files are opened: some devices act on an open, and a
@@ -117,12 +117,12 @@ int read_launcher_file(const char *file, char **out, size_t *size)
     return wine_ok;
 }
 
-int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
-                       take_path take, void *context, parse_tree parse)
+wine_status walk_launcher_file(const char *file, const char *const *paths, int count,
+                               bool fold_case, take_path take, void *context, parse_tree parse)
 {
     size_t size;
     char *text;
-    int rc = read_launcher_file(file, &text, &size);
+    wine_status rc = read_launcher_file(file, &text, &size);
     if (rc != wine_ok)
         return rc == wine_no_memory ? rc : wine_ok;  // no file gives no path
     tree_walk w = {};
@@ -200,7 +200,7 @@ bool take_tree_scalar(tree_walk *w, const char *text, size_t length)
     if (w->taken == tree_path_limit)
         return false;
     w->taken++;
-    int rc = w->take(text, ends, w->context);
+    wine_status rc = w->take(text, ends, w->context);
     if (rc != wine_ok) {
         w->rc = rc;
         return false;

@@ -24,7 +24,7 @@ const int tree_path_limit = 1 << 20;
 // wine_too_large when it holds more than launcher_file_limit bytes;
 // wine_not_found when it is missing or is not a regular file;
 // wine_no_memory when memory runs out. *text is null unless wine_ok.
-int read_launcher_file(const char *file, char **text, size_t *size);
+wine_status read_launcher_file(const char *file, char **text, size_t *size);
 
 // One mapping or list open in a walk.
 struct tree_frame {
@@ -47,20 +47,20 @@ struct tree_walk {
     void *context;
     int depth;                  // collections open
     int taken;                  // paths given so far
-    int rc;                     // wine_ok, or what `take` failed with
+    wine_status rc;             // wine_ok, or what `take` failed with
     tree_frame frames[tree_depth_limit];
 };
 
 // Reports the tree of `text` (`size` bytes, NUL-terminated) to `w`, until
 // the text ends, is damaged or the walk stops. Returns wine_ok, or
 // wine_no_memory when memory runs out.
-typedef int (*parse_tree)(const char *text, size_t size, tree_walk *w);
+typedef wine_status (*parse_tree)(const char *text, size_t size, tree_walk *w);
 
 // Reads `file` with read_launcher_file and has `parse` report it to a walk
 // for `paths` (`count` of them). Returns what the readers in launchers.h
 // return.
-int walk_launcher_file(const char *file, const char *const *paths, int count, bool fold_case,
-                       take_path take, void *context, parse_tree parse);
+wine_status walk_launcher_file(const char *file, const char *const *paths, int count,
+                               bool fold_case, take_path take, void *context, parse_tree parse);
 
 // Each returns true while the walk goes on, false once it must stop: the
 // nesting or path limit was reached, or `take` failed (rc then says how).

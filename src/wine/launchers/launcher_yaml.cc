@@ -47,7 +47,7 @@ bool walk_event(tree_walk *w, const yaml_event_t &e)
     }
 }
 
-int parse_yaml(const char *text, size_t size, tree_walk *w)
+wine_status parse_yaml(const char *text, size_t size, tree_walk *w)
 {
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
@@ -61,15 +61,15 @@ int parse_yaml(const char *text, size_t size, tree_walk *w)
         more = walk_event(w, e);
         yaml_event_delete(&e);
     }
-    int rc = parser.error == YAML_MEMORY_ERROR ? wine_no_memory : wine_ok;
+    wine_status rc = parser.error == YAML_MEMORY_ERROR ? wine_no_memory : wine_ok;
     yaml_parser_delete(&parser);
     return rc;
 }
 
 }  // namespace
 
-int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
-                   void *context)
+wine_status read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
+                           void *context)
 {
     return walk_launcher_file(file, paths, count, false, take, context, parse_yaml);
 }

@@ -16,7 +16,7 @@ const int case_listing_limit = 32;
 // index into the reader's `paths`, the first that matched); returns
 // wine_ok, or a failure (memory ran out) that stops the reading and is
 // returned by it.
-typedef int (*take_path)(const char *path, int key, void *context);
+typedef wine_status (*take_path)(const char *path, int key, void *context);
 
 // Each reader below reads at most 1 MiB of `file` and passes to `take`
 // every text value found at one of the key paths `paths` (`count` of them,
@@ -29,16 +29,16 @@ typedef int (*take_path)(const char *path, int key, void *context);
 // and at most tree_path_limit (launcher_tree.h).
 
 // YAML, as PyYAML writes it for Lutris and Bottles.
-int read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
-                   void *context);
+wine_status read_yaml_file(const char *file, const char *const *paths, int count, take_path take,
+                           void *context);
 
 // JSON, as Heroic writes it.
-int read_json_file(const char *file, const char *const *paths, int count, take_path take,
-                   void *context);
+wine_status read_json_file(const char *file, const char *const *paths, int count, take_path take,
+                           void *context);
 
 // Steam's KeyValues text (libraryfolders.vdf); keys match regardless of
 // ASCII case, as Steam matches them.
-int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
-                  void *context);
+wine_status read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
+                          void *context);
 
 #endif

@@ -29,7 +29,7 @@ const struct {
 
 // Keeps in *context (a char *) the prefix that folder `fd` at `path` is or
 // holds, when there is one.
-int keep_exe_prefix(int fd, const char *path, void *context)
+wine_status keep_exe_prefix(int fd, const char *path, void *context)
 {
     char **kept = (char **)context;
     for (const auto &p : exe_prefix_places) {
@@ -49,10 +49,11 @@ int keep_exe_prefix(int fd, const char *path, void *context)
 
 }  // namespace
 
-int find_exe_prefix(const char *exe, int *listings, char **prefix)
+wine_status find_exe_prefix(const char *exe, int *listings, char **prefix)
 {
     char *kept = nullptr;
-    int rc = follow_case_blind(exe, false, listings, keep_exe_prefix, &kept, nullptr, nullptr);
+    wine_status rc =
+        follow_case_blind(exe, false, listings, keep_exe_prefix, &kept, nullptr, nullptr);
     if (rc == wine_no_memory) {
         free(kept);
         kept = nullptr;

@@ -108,7 +108,7 @@ const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 
 // Adds `path` to the list when it is a prefix not listed yet. Returns
 // wine_ok, or wine_no_memory when memory runs out.
-int add_candidate(prefix_search *s, const char *path)
+wine_status add_candidate(prefix_search *s, const char *path)
 {
     char real[PATH_MAX];
     if (!realpath(path, real))
@@ -131,31 +131,31 @@ int add_candidate(prefix_search *s, const char *path)
 }
 
 // A path from a launcher's file with `~` for the home folder (paths.h).
-int expand_path(const prefix_search *s, const char *path, char **out)
+wine_status expand_path(const prefix_search *s, const char *path, char **out)
 {
     return expand_absolute(path, s->home, out);
 }
 
-int look_at_entries(prefix_search *s, const char *folder, place_kind kind);
-int add_exe_prefix(prefix_search *s, const char *exe);
+wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kind);
+wine_status add_exe_prefix(prefix_search *s, const char *exe);
 
 // Looks at `folder`/`name` as `kind` says: with place_folder it is added
 // when it is a prefix; with the kinds of entries, its entries are looked at.
-int look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
+wine_status look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
 {
     char *path = join_path(folder, name);
     if (!path)
         return wine_no_memory;
-    int rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
+    wine_status rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
     free(path);
     return rc;
 }
 
 // Adds the prefix that a launcher's file names.
-int take_prefix(const char *path, int, void *context)
+wine_status take_prefix(const char *path, int, void *context)
 {
     char *expanded;
-    int rc = expand_path((prefix_search *)context, path, &expanded);
+    wine_status rc = expand_path((prefix_search *)context, path, &expanded);
     if (rc == wine_ok && expanded)
         rc = add_candidate((prefix_search *)context, expanded);
     free(expanded);
@@ -164,9 +164,9 @@ int take_prefix(const char *path, int, void *context)
 
 // Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
 // Proton without umu there).
-int take_prefix_pfx(const char *path, int, void *context)
+wine_status take_prefix_pfx(const char *path, int, void *context)
 {
-    int rc = take_prefix(path, 0, context);
+    wine_status rc = take_prefix(path, 0, context);
     if (rc != wine_ok)
         return rc;
     char *pfx = join_path(path, "pfx");
@@ -179,7 +179,7 @@ int take_prefix_pfx(const char *path, int, void *context)
 
 // Heroic's global prefix (key 0), or its folder for new games' prefixes:
 // each entry, and its pfx/.
-int take_heroic_setting(const char *path, int key, void *context)
+wine_status take_heroic_setting(const char *path, int key, void *context)
 {
     if (key == 0)
         return take_prefix_pfx(path, key, context);
@@ -187,7 +187,7 @@ int take_heroic_setting(const char *path, int key, void *context)
     char *expanded;
     if (expand_path(s, path, &expanded) != wine_ok)
         return wine_no_memory;
-    int rc = expanded ? look_at_entries(s, expanded, place_entries_pfx) : wine_ok;
+    wine_status rc = expanded ? look_at_entries(s, expanded, place_entries_pfx) : wine_ok;
     free(expanded);
     return rc;
 }
@@ -200,7 +200,7 @@ struct lutris_game {
     char *exe;
 };
 
-int take_lutris_value(const char *path, int key, void *context)
+wine_status take_lutris_value(const char *path, int key, void *context)
 {
     lutris_game *g = (lutris_game *)context;
     if (key == 0) {
@@ -214,10 +214,10 @@ int take_lutris_value(const char *path, int key, void *context)
 
 // The prefix of one Lutris game: the one its file names, else the one
 // Lutris finds above its exe.
-int read_lutris_game(prefix_search *s, const char *file)
+wine_status read_lutris_game(prefix_search *s, const char *file)
 {
     lutris_game g = { s, false, nullptr };
-    int rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
+    wine_status rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
     if (rc == wine_ok && !g.prefixed && g.exe)
         rc = add_exe_prefix(s, g.exe);
     free(g.exe);
@@ -225,13 +225,13 @@ int read_lutris_game(prefix_search *s, const char *file)
 }
 
 // Bottles' own folder for bottles, when its settings name one.
-int take_bottles_folder(const char *path, int, void *context)
+wine_status take_bottles_folder(const char *path, int, void *context)
 {
     prefix_search *s = (prefix_search *)context;
     char *expanded;
     if (expand_path(s, path, &expanded) != wine_ok)
         return wine_no_memory;
-    int rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
+    wine_status rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
     free(expanded);
     return rc;
 }
@@ -243,19 +243,19 @@ bool has_suffix(const char *name, const char *suffix)
     return a > b && strcmp(name + a - b, suffix) == 0;
 }
 
-int look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
+wine_status look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
 {
     switch (kind) {
     case place_entries:
         return add_candidate(s, entry);
     case place_entries_pfx:
     case place_entries_prefix: {
-        int rc = add_candidate(s, entry);
+        wine_status rc = add_candidate(s, entry);
         const char *inner = kind == place_entries_pfx ? "pfx" : "prefix";
         return rc != wine_ok ? rc : look_below(s, entry, inner, place_folder);
     }
     case place_bottles: {
-        int rc = add_candidate(s, entry);
+        wine_status rc = add_candidate(s, entry);
         if (rc != wine_ok)
             return rc;
         char *file = join_path(entry, "placeholder.yml");
@@ -283,7 +283,7 @@ struct entries_look {
     place_kind kind;
 };
 
-int look_at_listed(const char *name, void *context)
+wine_status look_at_listed(const char *name, void *context)
 {
     entries_look *l = (entries_look *)context;
     if (name[0] == '.')
@@ -291,14 +291,14 @@ int look_at_listed(const char *name, void *context)
     char *entry = join_path(l->folder, name);
     if (!entry)
         return wine_no_memory;
-    int rc = look_at_entry(l->s, entry, name, l->kind);
+    wine_status rc = look_at_entry(l->s, entry, name, l->kind);
     free(entry);
     return rc;
 }
 
 // Looks at each entry of `folder` as `kind` says. The entries `*` would
 // name in a shell: dot files are not among them.
-int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
+wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
     entries_look l = { s, folder, kind };
     return walk_entries(AT_FDCWD, folder, look_at_listed, &l);
@@ -306,7 +306,7 @@ int look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 
 // The prefix that Lutris finds above a game's `exe`; none when the exe's
 // path is not absolute (it is below a folder only Lutris's database names).
-int add_exe_prefix(prefix_search *s, const char *exe)
+wine_status add_exe_prefix(prefix_search *s, const char *exe)
 {
     char *expanded, *prefix;
     if (expand_path(s, exe, &expanded) != wine_ok)
@@ -314,7 +314,7 @@ int add_exe_prefix(prefix_search *s, const char *exe)
     if (!expanded)
         return wine_ok;
     int listings = case_listing_limit;
-    int rc = find_exe_prefix(expanded, &listings, &prefix);
+    wine_status rc = find_exe_prefix(expanded, &listings, &prefix);
     free(expanded);
     if (rc == wine_ok && prefix)
         rc = add_candidate(s, prefix);
@@ -324,22 +324,22 @@ int add_exe_prefix(prefix_search *s, const char *exe)
 
 // The Proton prefixes of the libraries of Steam root `root`: each entry of
 // a library's compatdata, and its pfx/ (Proton's layout).
-int look_at_steam_root(prefix_search *s, const char *root)
+wine_status look_at_steam_root(prefix_search *s, const char *root)
 {
     size_t first = s->steam.count;
-    int rc = list_steam_libraries(&s->steam, root);
+    wine_status rc = list_steam_libraries(&s->steam, root);
     for (size_t i = first; rc == wine_ok && i < s->steam.count; i++)
         rc = look_below(s, s->steam.apps[i], "compatdata", place_entries_pfx);
     return rc;
 }
 
-int look_at_place(prefix_search *s, const place &p)
+wine_status look_at_place(prefix_search *s, const place &p)
 {
     const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
     char *path = join_path(base, p.path);
     if (!path)
         return wine_no_memory;
-    int rc;
+    wine_status rc;
     switch (p.kind) {
     case place_folder:
         rc = add_candidate(s, path);
@@ -372,7 +372,7 @@ char *find_base(const char *value, const char *fallback, const char *home)
 
 }  // namespace
 
-int list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
+wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
 {
     const char *home = env->home;
     if (!home || !*home)
@@ -380,7 +380,7 @@ int list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
     prefix_search s = { home, find_base(env->xdg_data_home, ".local/share", home),
                         find_base(env->xdg_config_home, ".config", home), list, {} };
     s.steam.home = home;
-    int rc = s.data && s.config ? wine_ok : wine_no_memory;
+    wine_status rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
         if (rc != wine_ok)
             break;

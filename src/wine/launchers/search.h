@@ -26,7 +26,7 @@ struct wine_prefix_list {
 // user.reg or system.reg. What cannot be read is passed over. Returns
 // wine_ok (with nothing added when $HOME is not set), or wine_no_memory
 // when memory runs out.
-int list_wine_prefixes(const run_environment *env, wine_prefix_list *list);
+wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list);
 
 // Frees what list_wine_prefixes added and empties `list`.
 void free_wine_prefixes(wine_prefix_list *list);

@@ -49,7 +49,7 @@ void place_file_id(file_id *items, size_t capacity, const file_id &id)
 // whether it was new. Returns wine_ok, or wine_no_memory when memory runs
 // out. An open-addressed table kept at most half full, so a look costs the
 // same with one library or with the most a file can name.
-int add_file_id(file_id_set *set, const struct stat &st, bool *added)
+wine_status add_file_id(file_id_set *set, const struct stat &st, bool *added)
 {
     *added = false;
     if (set->count * 2 >= set->capacity) {
@@ -76,7 +76,7 @@ int add_file_id(file_id_set *set, const struct stat &st, bool *added)
 }
 
 // Keeps the steamapps folder `path`, in the order found.
-int keep_apps(steam_libraries *l, const char *path)
+wine_status keep_apps(steam_libraries *l, const char *path)
 {
     if (!grow_room((void **)&l->apps, &l->capacity, sizeof *l->apps, l->count + 1, 16, SIZE_MAX))
         return wine_no_memory;
@@ -92,16 +92,16 @@ struct named_look {
     steam_libraries *l;
     const char *folder, *name;
     size_t length;
-    int (*look)(steam_libraries *s, const char *path);
+    wine_status (*look)(steam_libraries *s, const char *path);
 };
 
-int look_if_named(const char *entry, void *context)
+wine_status look_if_named(const char *entry, void *context)
 {
     named_look *n = (named_look *)context;
     if (!match_upcased(entry, strlen(entry), n->name, n->length))
         return wine_ok;
     char *path = join_path(n->folder, entry);
-    int rc = path ? n->look(n->l, path) : wine_no_memory;
+    wine_status rc = path ? n->look(n->l, path) : wine_no_memory;
     free(path);
     return rc;
 }
@@ -109,8 +109,8 @@ int look_if_named(const char *entry, void *context)
 // Calls `look` with each entry of `folder` that is `name` regardless of
 // case, as a path. Returns wine_ok, or what `look` failed with, or
 // wine_no_memory.
-int look_at_named(steam_libraries *s, const char *folder, const char *name,
-                  int (*look)(steam_libraries *s, const char *path))
+wine_status look_at_named(steam_libraries *s, const char *folder, const char *name,
+                          wine_status (*look)(steam_libraries *s, const char *path))
 {
     named_look n = { s, folder, name, strlen(name), look };
     return walk_entries(AT_FDCWD, folder, look_if_named, &n);
@@ -132,7 +132,7 @@ bool name_folder(int fd, const char *shown, char *out)
 }
 
 // The compatdata of one Steam library, once for each real folder.
-int take_library(const char *library, int, void *context)
+wine_status take_library(const char *library, int, void *context)
 {
     steam_libraries *s = (steam_libraries *)context;
     char *expanded;
@@ -142,7 +142,7 @@ int take_library(const char *library, int, void *context)
         return wine_ok;
     int fd;
     char *shown;
-    int rc = follow_case_blind(expanded, true, &s->listings, nullptr, nullptr, &fd, &shown);
+    wine_status rc = follow_case_blind(expanded, true, &s->listings, nullptr, nullptr, &fd, &shown);
     free(expanded);
     if (rc != wine_ok)
         return rc == wine_no_memory ? rc : wine_ok;
@@ -161,14 +161,14 @@ int take_library(const char *library, int, void *context)
 
 // Reads `folder`/libraryfolders.vdf for the libraries it names, unless the
 // same file was read already.
-int read_library_list(steam_libraries *s, const char *folder)
+wine_status read_library_list(steam_libraries *s, const char *folder)
 {
     char *file = join_path(folder, "libraryfolders.vdf");
     if (!file)
         return wine_no_memory;
     struct stat st;
     bool added = false;
-    int rc = wine_ok;
+    wine_status rc = wine_ok;
     if (stat(file, &st) == 0 && S_ISREG(st.st_mode))
         rc = add_file_id(&s->read, st, &added);
     if (rc == wine_ok && added) {
@@ -184,7 +184,7 @@ int read_library_list(steam_libraries *s, const char *folder)
 // The root's own library and those its library lists name, in steamapps/
 // or config/. A game's compatdata need not be in the game's own library,
 // so every library of every root is looked at.
-int list_steam_libraries(steam_libraries *s, const char *root)
+wine_status list_steam_libraries(steam_libraries *s, const char *root)
 {
     // ~/.steam/steam, ~/.steam/root and ~/.local/share/Steam are mostly one
     // folder, looked into once.
@@ -200,7 +200,7 @@ int list_steam_libraries(steam_libraries *s, const char *root)
     if (!config)
         return wine_no_memory;
     s->listings = case_listing_limit;
-    int rc = take_library(root, 0, s);
+    wine_status rc = take_library(root, 0, s);
     if (rc == wine_ok)
         rc = look_at_named(s, root, steam_apps, read_library_list);
     if (rc == wine_ok)

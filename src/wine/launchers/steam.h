@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include "wine/status.h"
+
 // Files and folders told apart as the kernel tells them.
 struct file_id {
     dev_t dev;
@@ -37,7 +39,7 @@ struct steam_libraries {
 // those that its steamapps/ and config/ library lists name. Returns wine_ok
 // (nothing added for a root that is not a folder or was looked into
 // already), or wine_no_memory.
-int list_steam_libraries(steam_libraries *l, const char *root);
+wine_status list_steam_libraries(steam_libraries *l, const char *root);
 
 // Frees what the listing holds and empties it.
 void free_steam_libraries(steam_libraries *l);

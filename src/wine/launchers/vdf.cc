@@ -85,7 +85,7 @@ token_kind next_unconditional(tokenizer *t)
     return k;
 }
 
-int parse_vdf(const char *text, size_t size, tree_walk *w)
+wine_status parse_vdf(const char *text, size_t size, tree_walk *w)
 {
     char *token = (char *)malloc(size + 1);  // no token is longer than the text
     if (!token)
@@ -113,8 +113,8 @@ int parse_vdf(const char *text, size_t size, tree_walk *w)
 
 }  // namespace
 
-int read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
-                  void *context)
+wine_status read_vdf_file(const char *file, const char *const *paths, int count, take_path take,
+                          void *context)
 {
     return walk_launcher_file(file, paths, count, true, take, context, parse_vdf);
 }

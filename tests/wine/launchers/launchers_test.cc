@@ -16,11 +16,11 @@ namespace {
 
 using namespace std::string_literals;
 
-typedef int (*reader)(const char *file, const char *const *paths, int count, take_path take,
-                      void *context);
+typedef wine_status (*reader)(const char *file, const char *const *paths, int count,
+                              take_path take, void *context);
 
 // Keeps each path, after "N:" when found at key path N other than the first.
-int collect(const char *path, int key, void *context)
+wine_status collect(const char *path, int key, void *context)
 {
     ((std::vector<std::string> *)context)->push_back(key ? std::to_string(key) + ":" + path : path);
     return wine_ok;
@@ -207,7 +207,7 @@ TEST(LauncherFiles, ReadIsBounded)
     const struct {
         std::string file;
         long size;  // -1: not read, and then why in the status
-        int error;
+        wine_status error;
     } cases[] = {
         { at_limit, (long)launcher_file_limit, wine_ok },
         { over, -1, wine_too_large },
@@ -223,7 +223,7 @@ TEST(LauncherFiles, ReadIsBounded)
         SCOPED_TRACE(c.file);
         size_t size = 0;
         char *text = nullptr;
-        int error = read_launcher_file(c.file.c_str(), &text, &size);
+        wine_status error = read_launcher_file(c.file.c_str(), &text, &size);
         EXPECT_EQ(text ? (long)size : -1, c.size);
         EXPECT_EQ(error, c.error);
         free(text);

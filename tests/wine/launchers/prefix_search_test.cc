@@ -694,7 +694,7 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
         wine_prefix_list list = {};
         run_environment env;
         read_environment(&env);
-        int rc = list_wine_prefixes(&env, &list);
+        wine_status rc = list_wine_prefixes(&env, &list);
         _exit(rc == wine_ok && list.count == 1 ? 0 : 1);
     }
     EXPECT_EQ(wait_for(pid, 20), 0);

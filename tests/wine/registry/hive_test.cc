@@ -38,8 +38,8 @@ struct lookup {
 };
 
 // Reads key `path` of `file` with the given step (0: the ordinary read).
-int read_key(const std::string &file, const char *path, size_t step, bool wow64_view,
-             hive_key *key)
+wine_status read_key(const std::string &file, const char *path, size_t step, bool wow64_view,
+                     hive_key *key)
 {
     return step ? read_hive_key_stepwise(file.c_str(), path, wow64_view, step, key)
                 : read_hive_key(file.c_str(), path, wow64_view, key);
@@ -52,7 +52,7 @@ lookup look_up(const std::string &file, const char *path, const char *name, size
 {
     lookup r = {false, 0, ""};
     hive_key key;
-    int rc = read_key(file, path, step, wow64_view, &key);
+    wine_status rc = read_key(file, path, step, wow64_view, &key);
     EXPECT_NE(wine_no_memory, rc);
     if (rc != wine_ok)
         return r;
@@ -267,7 +267,7 @@ TEST(HiveFile, WhichKeysExist)
     // A key exists when it has a key line or a well-formed key below it.
     const struct {
         const char *label, *file, *path;
-        int rc;
+        wine_status rc;
     } cases[] = {
         {"its own line", HEAD KEY, vxn, wine_ok},
         {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, wine_ok},
