@@ -28,8 +28,13 @@ typedef wine_status (*read_file)(const char *file, const char *const *paths, int
 
 // The key paths the prefix search asks for, "*" and "#" among them.
 const char *const key_paths[] = {
-    "libraryfolders/*/path", "libraryfolders/#",    "game/prefix",  "game/exe",
-    "Path",                  "custom_bottles_path", "*/winePrefix",
+    "libraryfolders/*/path",
+    "libraryfolders/#",
+    "game/prefix",
+    "game/exe",
+    "Path",
+    "custom_bottles_path",
+    "*/winePrefix",
     "defaultSettings/defaultWinePrefixDir",
 };
 const int key_path_count = sizeof key_paths / sizeof *key_paths;

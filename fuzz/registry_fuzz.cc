@@ -64,7 +64,10 @@ bool is_same_text(const char *a, const char *b)
     return a && b ? strcmp(a, b) == 0 : a == b;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // Whether `native` is a host path that Windows path `windows` (a folder
 // with the database path after it) may map to: the unreachable one, or

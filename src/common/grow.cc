@@ -4,8 +4,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-bool grow_room(void **items, size_t *capacity, size_t size, size_t need, size_t first,
-               size_t most)
+bool grow_room(void **items, size_t *capacity, size_t size, size_t need, size_t first, size_t most)
 {
     if (need <= *capacity)
         return true;

@@ -10,7 +10,6 @@
 // 0) and stops at `most` items. Returns true with nothing done when `need`
 // fits already; false, with nothing changed, when `need` passes `most` or
 // memory runs out.
-bool grow_room(void **items, size_t *capacity, size_t size, size_t need, size_t first,
-               size_t most);
+bool grow_room(void **items, size_t *capacity, size_t size, size_t need, size_t first, size_t most);
 
 #endif

@@ -6,7 +6,7 @@
 
 enum shell_word_status {
     shell_word_ok,
-    shell_word_unknown,    // the program's own path cannot be read
+    shell_word_unknown,  // the program's own path cannot be read
     shell_word_no_memory,
 };
 

@@ -21,10 +21,10 @@ const char pause_prompt[] = "Press any key to continue . . . ";
 // real-time ones (SIGRTMIN to SIGRTMAX, known only at run time). The wait
 // catches them all, and Ctrl-Z's SIGTSTP, which stops it, so that none
 // leaves the terminal without echo.
-const int ending_signals[] = { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
-                               SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                               SIGSTKFLT, SIGIO, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,
-                               SIGSYS };
+const int ending_signals[] = { SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                               SIGBUS,    SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                               SIGALRM,   SIGTERM, SIGSTKFLT, SIGIO,   SIGXCPU, SIGXFSZ,
+                               SIGVTALRM, SIGPROF, SIGPWR,    SIGSYS };
 
 // Returns whether the wait catches `sig`.
 bool is_terminal_signal(int sig)

@@ -21,15 +21,13 @@ struct install_source {
 // Tried in order; the first that gives text wins.
 const install_source install_sources[] = {
     { reg_current_user, "Software\\VXN\\Morvanthel", "target_folder", "\\" },
-    { reg_local_machine,
-      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1",
+    { reg_local_machine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1",
       "InstallLocation", "" },
 };
 
 const char no_folder_buffer[] = "Error: cannot allocate second buffer.";
-const char not_found[] =
-    "Cannot find your Morvanthel installation. Try running this with the same "
-    "user profile as was used for installing Morvanthel.";
+const char not_found[] = "Cannot find your Morvanthel installation. Try running this with the same "
+                         "user profile as was used for installing Morvanthel.";
 
 }  // namespace
 

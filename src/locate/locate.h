@@ -22,14 +22,14 @@ enum prefix_source {
 
 // What is wrong with a $WINEPREFIX that does not hold the game.
 enum named_prefix_fault {
-    named_is_fine,         // nothing: $WINEPREFIX is not set, or it held the game
-    named_is_empty,        // set but empty
-    named_is_relative,     // not an absolute path
-    named_is_tilde,        // a ~ the shell did not expand, quoted or not
-    named_is_missing,      // nothing is there
-    named_is_without_game, // a prefix, without the game
-    named_is_not_prefix,   // no user.reg or system.reg there
-    named_is_inner_prefix, // likewise, but its pfx folder (inner_prefix) is one
+    named_is_fine,          // nothing: $WINEPREFIX is not set, or it held the game
+    named_is_empty,         // set but empty
+    named_is_relative,      // not an absolute path
+    named_is_tilde,         // a ~ the shell did not expand, quoted or not
+    named_is_missing,       // nothing is there
+    named_is_without_game,  // a prefix, without the game
+    named_is_not_prefix,    // no user.reg or system.reg there
+    named_is_inner_prefix,  // likewise, but its pfx folder (inner_prefix) is one
 };
 
 // What the locator found. On Windows it fills the folder and the

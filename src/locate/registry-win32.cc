@@ -31,8 +31,7 @@ long open_key(const reg_backend *, reg_hive hive, const char *path, reg_key *key
     return rc;
 }
 
-long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
-                     uint32_t *size)
+long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data, uint32_t *size)
 {
     // DWORD is unsigned long here, not uint32_t: pass copies.
     DWORD value_type = 0, count = size ? *size : 0;

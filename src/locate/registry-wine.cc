@@ -57,8 +57,7 @@ long open_key(const reg_backend *self, reg_hive hive, const char *path, reg_key 
     return reg_ok;
 }
 
-long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data,
-                     uint32_t *size)
+long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data, uint32_t *size)
 {
     const hive_key *k = (const hive_key *)key;
     if (!k)

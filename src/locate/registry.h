@@ -15,10 +15,10 @@ typedef void *reg_key;
 
 // Windows error codes the backends give back.
 enum {
-    reg_ok = 0,              // ERROR_SUCCESS
-    reg_not_found = 2,       // ERROR_FILE_NOT_FOUND
-    reg_no_memory = 8,       // ERROR_NOT_ENOUGH_MEMORY
-    reg_more_data = 234,     // ERROR_MORE_DATA
+    reg_ok = 0,           // ERROR_SUCCESS
+    reg_not_found = 2,    // ERROR_FILE_NOT_FOUND
+    reg_no_memory = 8,    // ERROR_NOT_ENOUGH_MEMORY
+    reg_more_data = 234,  // ERROR_MORE_DATA
 };
 
 // Value types, as Windows numbers them.

@@ -16,7 +16,8 @@ const char update_statement[] =
 
 // New name, then LIKE pattern; a further pair is two further texts.
 const char *const rename_pairs[] = {
-    "loot_raeuber_gross", "loot_raeuber_gro%",
+    "loot_raeuber_gross",
+    "loot_raeuber_gro%",
 };
 const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
 // The loop takes the texts two at a time: a lone text would bind past the end.

@@ -37,18 +37,26 @@ TEST(PrintEscaped, ControlsAndBrokenUtf8AreEscapedOtherTextIsNot)
         std::string text, shown;
     } cases[] = {
         { "plain path", "C:\\Games\\Morvanthel\\", "C:\\Games\\Morvanthel\\" },
-        { "C0 controls and DEL", "a\x01\x1b[2K\r\n\t\x1f\x7f~", "a\\x01\\x1b[2K\\x0d\\x0a\\x09\\x1f\\x7f~" },
+        { "C0 controls and DEL", "a\x01\x1b[2K\r\n\t\x1f\x7f~",
+          "a\\x01\\x1b[2K\\x0d\\x0a\\x09\\x1f\\x7f~" },
         { "C1 controls U+0080 and U+009F", "\xc2\x80-\xc2\x9f", "\\xc2\\x80-\\xc2\\x9f" },
         { "printable just past them", "\xc2\xa0\xc3\xa4\xd0\xb6\xe2\x82\xac\xf0\x9f\x98\x80",
           "\xc2\xa0\xc3\xa4\xd0\xb6\xe2\x82\xac\xf0\x9f\x98\x80" },
-        { "a lone C1 byte, as latin-1 holds it", "a\x9b" "2K", "a\\x9b2K" },
+        { "a lone C1 byte, as latin-1 holds it",
+          "a\x9b"
+          "2K",
+          "a\\x9b2K" },
         { "overlong forms", "\xc0\x9b\xe0\x82\x9b", "\\xc0\\x9b\\xe0\\x82\\x9b" },
         { "a surrogate, and past U+10FFFF", "\xed\xa0\x80\xf4\x90\x80\x80",
           "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80" },
-        { "a sequence cut short", "\xe2\x82" "a\xf0\x9f", "\\xe2\\x82a\\xf0\\x9f" },
+        { "a sequence cut short",
+          "\xe2\x82"
+          "a\xf0\x9f",
+          "\\xe2\\x82a\\xf0\\x9f" },
         // Each would show the rest of the line reordered on a terminal that
         // does bidi.
-        { "right-to-left override", "C:\\Games\\\u202elehtnavroM", "C:\\Games\\\\xe2\\x80\\xaelehtnavroM" },
+        { "right-to-left override", "C:\\Games\\\u202elehtnavroM",
+          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM" },
         { "embeddings, overrides and their end", "\u202a\u202b\u202c\u202d",
           "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad" },
         { "isolates", "\u2066\u2067\u2068\u2069",

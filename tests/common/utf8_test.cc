@@ -26,7 +26,10 @@ TEST(CutUtf8Tail, CountsOnlyAStartThatMoreBytesCouldFinish)
         { "whole four-byte castle", "\xf0\x9f\x8f\xb0", 0 },
         { "continuation bytes with no lead", "a\x80\x80\x80", 0 },
         { "no lead byte at all", "\xff", 0 },
-        { "lead after a broken sequence", "\xe3" "a\xc3", 1 },
+        { "lead after a broken sequence",
+          "\xe3"
+          "a\xc3",
+          1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

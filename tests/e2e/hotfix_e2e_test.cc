@@ -60,8 +60,9 @@ TEST(Hotfix, SuccessfulRunThroughTheUserKey)
     game.registry(user_key("\"C:\\\\Games\\\\Morvanthel\""), "");
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\nx");
-    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
-                         say.done + pause_prompt);
+    EXPECT_EQ(r.out,
+              make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
+                  say.done + pause_prompt);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(game.db), fixed);
@@ -105,7 +106,10 @@ TEST(Hotfix, AnswersAndRefusals)
 
 TEST(Hotfix, NoInstallationFound)
 {
-    const struct { const char *what; std::string user, machine, arch; } cases[] = {
+    const struct {
+        const char *what;
+        std::string user, machine, arch;
+    } cases[] = {
         { "no keys", "", "", "win64" },
         { "64-bit view only", "", uninstall_key("", "\"C:\\\\Games\\\\Morvanthel\\\\\""), "win64" },
         { "wrong type", "[Software\\\\VXN\\\\Morvanthel] 1\n\"target_folder\"=str(2):\"C:\\\\G\"\n",
@@ -129,7 +133,9 @@ TEST(Hotfix, NoInstallationFound)
 
 TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
 {
-    const struct { const char *what, *arch, *view; } cases[] = {
+    const struct {
+        const char *what, *arch, *view;
+    } cases[] = {
         { "64-bit prefix", "win64", "Wow6432Node\\\\" },
         { "32-bit prefix", "win32", "" },
     };
@@ -139,8 +145,9 @@ TEST(Hotfix, MachineKeyInTheThirtyTwoBitView)
         game.registry("", uninstall_key(c.view, "\"C:\\\\Games\\\\Morvanthel\\\\\""), c.arch);
         create_loot_db(game.db, broken);
         tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-        EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
-                             say.done + pause_prompt);
+        EXPECT_EQ(r.out,
+                  make_both_questions(say, "C:\\Games\\Morvanthel\\", make_database_line(game.db)) +
+                      say.done + pause_prompt);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(game.db), fixed);
     }
@@ -155,7 +162,8 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
     create_loot_db(game.db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
     // Shown as the drive's link leads: the same form as a file found.
-    std::string looked_at = real_path(game.prefix.path) + "/drive_c/Games/Morvanthelexport/db/static.db4";
+    std::string looked_at =
+        real_path(game.prefix.path) + "/drive_c/Games/Morvanthelexport/db/static.db4";
     EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel",
                                          make_database_line(looked_at, false)) +
                          make_line(say, "Error 14 while opening the database.") + pause_prompt);
@@ -167,13 +175,15 @@ TEST(Hotfix, FailedUpdateStillWaitsButReportsFailure)
 TEST(Hotfix, NonAsciiInstallFolder)
 {
     game_prefix game;
-    std::filesystem::create_directories(game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db");
+    std::filesystem::create_directories(game.prefix.path +
+                                        "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db");
     game.registry(user_key("\"c:\\\\spiele\\\\Morv\\xe4nthel\""), "");
     std::string db = game.prefix.path + "/drive_c/Spiele/Morv\xc3\xa4nthel/export/db/static.db4";
     create_loot_db(db, broken);
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, make_both_questions(say, "c:\\spiele\\Morv\xc3\xa4nthel\\", make_database_line(db)) +
-                         say.done + pause_prompt);
+    EXPECT_EQ(r.out,
+              make_both_questions(say, "c:\\spiele\\Morv\xc3\xa4nthel\\", make_database_line(db)) +
+                  say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(db), fixed);
 }
@@ -227,11 +237,11 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
         tool_run r = run_in(game.prefix.path, "n\n");
         std::string database_line =
             c.mapped.empty() ? database_unreachable_line
-                             : make_database_line(real_path(game.prefix.path) + "/drive_c/" + c.mapped +
-                                                      "/export/db/static.db4",
+                             : make_database_line(real_path(game.prefix.path) + "/drive_c/" +
+                                                      c.mapped + "/export/db/static.db4",
                                                   false);
-        EXPECT_EQ(r.out, make_first_question(say, c.shown + "\\", database_line) +
-                             say.refuse_folder);
+        EXPECT_EQ(r.out,
+                  make_first_question(say, c.shown + "\\", database_line) + say.refuse_folder);
         EXPECT_EQ(r.status, 255);
     }
 }
@@ -250,26 +260,65 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
         std::string host;     // that folder below the prefix's drive_c (C:) or card (D:)
         std::string shown;    // the same as the terminal shows it
         maker make;
-        names sides;          // the side files that the backup line copies
-        std::string line;     // said before the backup question
+        names sides;       // the side files that the backup line copies
+        std::string line;  // said before the backup question
     } cases[] = {
-        { "a log, in a folder with a space and a quote", "C:\\\\Games\\\\Morv anthel's",
-          "drive_c/Games/Morv anthel's", "drive_c/Games/Morv anthel's", wal, { "-wal" },
+        { "a log, in a folder with a space and a quote",
+          "C:\\\\Games\\\\Morv anthel's",
+          "drive_c/Games/Morv anthel's",
+          "drive_c/Games/Morv anthel's",
+          wal,
+          { "-wal" },
           side_wal_line },
-        { "a log, on a drive whose folder has a control character", "D:\\\\Morvanthel",
-          "card\x01 d/Morvanthel", "card\\x01 d/Morvanthel", wal, { "-wal" }, side_wal_line },
-        { "a hot journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
-          "drive_c/Games/Morvanthel", hot, { "-journal" }, side_journal_line },
-        { "a log and a hot journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
-          "drive_c/Games/Morvanthel", both, { "-wal", "-journal" }, side_both_line },
-        { "an empty journal", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
-          "drive_c/Games/Morvanthel", empty, {}, "" },
-        { "a journal with a zeroed header", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
-          "drive_c/Games/Morvanthel", zeroed, {}, "" },
-        { "the journal of a writer at work", "C:\\\\Games\\\\Morvanthel", "drive_c/Games/Morvanthel",
-          "drive_c/Games/Morvanthel", at_work, {}, "" },
-        { "a hot journal beside an empty database", "C:\\\\Games\\\\Morvanthel",
-          "drive_c/Games/Morvanthel", "drive_c/Games/Morvanthel", empty_database, {}, "" },
+        { "a log, on a drive whose folder has a control character",
+          "D:\\\\Morvanthel",
+          "card\x01 d/Morvanthel",
+          "card\\x01 d/Morvanthel",
+          wal,
+          { "-wal" },
+          side_wal_line },
+        { "a hot journal",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          hot,
+          { "-journal" },
+          side_journal_line },
+        { "a log and a hot journal",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          both,
+          { "-wal", "-journal" },
+          side_both_line },
+        { "an empty journal",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          empty,
+          {},
+          "" },
+        { "a journal with a zeroed header",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          zeroed,
+          {},
+          "" },
+        { "the journal of a writer at work",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          at_work,
+          {},
+          "" },
+        { "a hot journal beside an empty database",
+          "C:\\\\Games\\\\Morvanthel",
+          "drive_c/Games/Morvanthel",
+          "drive_c/Games/Morvanthel",
+          empty_database,
+          {},
+          "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,8 +352,10 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
         if (c.make == zeroed)
             made = leave_zeroed_journal(db);
         if (c.make == at_work) {
-            writer.reset(new holder(db, { { 0, "PRAGMA cache_size = 2; BEGIN; "
-                                               "UPDATE _QKT_LootTables SET Weight = 6;", 0 } }));
+            writer.reset(new holder(db, { { 0,
+                                            "PRAGMA cache_size = 2; BEGIN; "
+                                            "UPDATE _QKT_LootTables SET Weight = 6;",
+                                            0 } }));
             made = writer->ready();
         }
         ASSERT_TRUE(made);
@@ -340,10 +391,10 @@ TEST(Hotfix, CommittedRowsInTheLogAreFixedToo)
     EXPECT_EQ(read_loot_names(copy.path + "/static.db4"), broken);
 
     tool_run r = run_in(game.prefix.path, "y\ny\n\n");
-    EXPECT_EQ(r.out, make_both_questions(say, "C:\\Games\\Morvanthel\\",
-                                         make_database_line(game.db, true, { "-wal" }),
-                                         side_wal_line) +
-                         say.done + pause_prompt);
+    EXPECT_EQ(r.out,
+              make_both_questions(say, "C:\\Games\\Morvanthel\\",
+                                  make_database_line(game.db, true, { "-wal" }), side_wal_line) +
+                  say.done + pause_prompt);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(path_exists(game.db + "-wal"));
     names all = fixed;

@@ -108,8 +108,7 @@ TEST(PrefixSearchRun, NewestPrefixIsFixedAndNoOther)
                 others.push_back({ changed[i], make_other_holder_line(prefixes[i], tool) });
         std::sort(others.rbegin(), others.rend());
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, say.banner + make_found_in_line(prefixes[c.chosen]) +
-                             make_others_line(2) +
+        EXPECT_EQ(r.out, say.banner + make_found_in_line(prefixes[c.chosen]) + make_others_line(2) +
                              others[0].second + others[1].second +
                              asked_folder(prefixes[c.chosen]) + say.ask_backup + done);
         EXPECT_EQ(r.err, "");
@@ -126,8 +125,7 @@ TEST(PrefixSearchRun, RefusalAfterTheSearch)
     std::string a = add_game_to_fix(h, steam + "1/pfx", 2000);
     std::string b = add_game_to_fix(h, "~/.cxoffice/Morvanthel", 1000);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) +
-                         make_others_line(1) +
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(a) + make_others_line(1) +
                          make_other_holder_line(b, tool) + asked_folder(a) + say.refuse_folder +
                          make_search_advice(tool));
     EXPECT_EQ(r.status, 255);
@@ -158,9 +156,8 @@ TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
     add_game_to_fix(h, steam + "7/pfx", 1000);
     add_game_to_fix(h, "~/.local/share/wineprefixes/oldest", 500);
     tool_run r = run_home("n\n");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(newest) +
-                         make_others_line(7) +
-                         named + "  and 2 more\n" + asked_folder(newest) + say.refuse_folder +
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(newest) + make_others_line(7) + named +
+                         "  and 2 more\n" + asked_folder(newest) + say.refuse_folder +
                          make_search_advice(tool));
     EXPECT_EQ(r.status, 255);
 }
@@ -184,20 +181,20 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         std::string plain = add_game_to_fix(h, steam + "1/pfx", 2000);
         std::string odd_shown = real_path(h.at(heroic)) + "/" + shown;
         bool odd_chosen = c.forged_changed > 2000;
-        std::string chosen_line = odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n"
-                                             : make_found_in_line(plain);
+        std::string chosen_line =
+            odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n" : make_found_in_line(plain);
         std::string other_line =
             odd_chosen ? make_other_holder_line(plain, tool) : make_command_line(odd_shown, tool);
         std::string database_line =
-            odd_chosen ? "On this computer the database is " + odd_shown +
-                             "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
-                             make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
-                       : make_database_line(database(plain));
+            odd_chosen
+                ? "On this computer the database is " + odd_shown +
+                      "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                      make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
+                : make_database_line(database(plain));
         tool_run r = run_home("n\n");
-        EXPECT_EQ(r.out, say.banner + chosen_line +
-                             make_others_line(1) +
-                             other_line + make_found_line(say, game + "\\") + database_line +
-                             say.ask_folder + say.refuse_folder + make_search_advice(tool));
+        EXPECT_EQ(r.out, say.banner + chosen_line + make_others_line(1) + other_line +
+                             make_found_line(say, game + "\\") + database_line + say.ask_folder +
+                             say.refuse_folder + make_search_advice(tool));
     }
 }
 
@@ -314,8 +311,8 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
     const struct {
         const char *what;
         std::string value;
-        place where;        // as it stands, below the fixture's top folder, or relative to it from here
-        std::string wrong;  // with the value's full path as {inner} for "did you mean"
+        place where;  // as it stands, below the fixture's top folder, or relative to it from here
+        std::string wrong;       // with the value's full path as {inner} for "did you mean"
         std::string shown = "";  // the value on screen, when it is not the value itself
     } cases[] = {
         { "Proton's compatdata folder, not its pfx", "compatdata/1091500", in_top, "pfx" },
@@ -342,14 +339,16 @@ TEST(PrefixSearchRun, WineprefixThatIsNoPrefixIsExplained)
         if (c.where == from_here) {
             std::string up = std::filesystem::relative(h.top.path).string();
             ASSERT_TRUE(std::filesystem::exists(up + "/" + c.value));
-            value = c.value.rfind("./", 0) == 0 ? "./" + up + c.value.substr(1) : up + "/" + c.value;
+            value =
+                c.value.rfind("./", 0) == 0 ? "./" + up + c.value.substr(1) : up + "/" + c.value;
         }
         setenv("WINEPREFIX", value.c_str(), 1);
         tool_run r = run_home("y\ny\n\n");
         std::string wrong = c.wrong == "pfx" ? wineprefix_did_you_mean(value + "/pfx") : c.wrong;
         std::string shown = c.shown.empty() ? value : c.shown;
-        EXPECT_EQ(r.out, say.banner + say.not_found +
-                             (value.empty() ? wineprefix_empty_line : make_wineprefix_line(shown, wrong)));
+        EXPECT_EQ(r.out,
+                  say.banner + say.not_found +
+                      (value.empty() ? wineprefix_empty_line : make_wineprefix_line(shown, wrong)));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(read_loot_names(database(pfx)), broken);
@@ -366,12 +365,14 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
         int prefixes;
         std::string line;
     } cases[] = {
-        { 0, "Looked in 0 Wine prefixes; if the game is in another one, run this with its folder in "
-             "place of <prefix>:\n" },
+        { 0,
+          "Looked in 0 Wine prefixes; if the game is in another one, run this with its folder in "
+          "place of <prefix>:\n" },
         { 1, "Looked in 1 Wine prefix; if the game is in another one, run this with its folder in "
              "place of <prefix>:\n" },
-        { 3, "Looked in 3 Wine prefixes; if the game is in another one, run this with its folder in "
-             "place of <prefix>:\n" },
+        { 3,
+          "Looked in 3 Wine prefixes; if the game is in another one, run this with its folder in "
+          "place of <prefix>:\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.prefixes);
@@ -381,7 +382,8 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
                          other_reg());
         std::string elsewhere = add_game_to_fix(h, "my prefixes/morvanthel", 1000);
         tool_run r = run_home("y\ny\n\n");
-        EXPECT_EQ(r.out, say.banner + say.not_found + c.line + make_command_line(prefix_placeholder, tool));
+        EXPECT_EQ(r.out, say.banner + say.not_found + c.line +
+                             make_command_line(prefix_placeholder, tool));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 255);
 
@@ -427,7 +429,8 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sdcard") +
                           "\"\n\t}\n}\n");
           } },
-        { "a Steam library list with 4 KiB of NULs at its end", "sd/steamapps/compatdata/1091500/pfx",
+        { "a Steam library list with 4 KiB of NULs at its end",
+          "sd/steamapps/compatdata/1091500/pfx",
           [](const prefix_home &h) {
               h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at("sd") +
@@ -442,8 +445,8 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
         { "Heroic's folder for new games' prefixes", "SD/Heroic/Morvanthel",
           [](const prefix_home &h) {
               h.write("~/.config/heroic/config.json",
-                      "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" + h.at("SD/Heroic") +
-                          "\"\n  }\n}\n");
+                      "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
+                          h.at("SD/Heroic") + "\"\n  }\n}\n");
           } },
     };
     const std::string made = std::string(WINE_FIXTURE_DIR) + "/win64";
@@ -458,8 +461,8 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
         std::string older = add_game_to_fix(h, steam + "2/pfx", 1000);
         tool_run r = run_home("y\ny\n\n");
         EXPECT_EQ(r.out, say.banner + make_found_in_line(pfx) + make_others_line(1) +
-                             make_other_holder_line(older, tool) + asked_folder(pfx) + say.ask_backup +
-                             done);
+                             make_other_holder_line(older, tool) + asked_folder(pfx) +
+                             say.ask_backup + done);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_loot_names(database(pfx)), fixed);
         EXPECT_EQ(read_loot_names(database(older)), broken);
@@ -489,8 +492,8 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
         std::string pfx = add_game_to_fix(h, library + "/steamapps/compatdata/1091500/pfx", 1000);
         ASSERT_TRUE(leave_wal(database(pfx), "loot_raeuber_grosz"));
         tool_run r = run_home("y\nn\n");
-        std::string shown = real_path(h.at("run/media/deck")) + "/" + c.shown +
-                            "/steamapps/compatdata/1091500/pfx";
+        std::string shown =
+            real_path(h.at("run/media/deck")) + "/" + c.shown + "/steamapps/compatdata/1091500/pfx";
         std::string db_shown = shown + "/drive_c/Games/Morvanthel/export/db/static.db4";
         EXPECT_EQ(r.out, say.banner + "Found in the Wine prefix " + shown + "\n" +
                              make_found_line(say, game + "\\") +
@@ -536,8 +539,8 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     std::string program = copy_program_for_anyone(bin.path);
     ASSERT_NE(program, "");
     prefix_home h;
-    h.write("~/.steam/root/steamapps/libraryfolders.vdf", std::string("\"libraryfolders\"\n{\x01\xff{{\n") +
-                                                              std::string(10000, '"') + "\n");
+    h.write("~/.steam/root/steamapps/libraryfolders.vdf",
+            std::string("\"libraryfolders\"\n{\x01\xff{{\n") + std::string(10000, '"') + "\n");
     h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
             "\"libraryfolders\"\n{\n\"0\"\n{\n\"path\" \"/nonexistent/library\"\n}\n}\n");
     h.folder(steam + "10");  // compatdata without pfx
@@ -566,7 +569,8 @@ TEST(PrefixSearchRun, HostileLayoutAsAnOrdinaryUser)
     chmod(h.at("~/.local/share/bottles/bottles/B").c_str(), 0311);  // entered, not listed
     tool_run r = run_home("y\ny\n\n", program, true);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + asked_folder(chosen) + say.ask_backup + done);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + asked_folder(chosen) +
+                         say.ask_backup + done);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_loot_names(database(chosen)), fixed);
 }

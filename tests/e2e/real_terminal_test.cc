@@ -165,10 +165,18 @@ void run_in(const std::string &terminal, const char *desktop)
 
         program_start start;
         start.argv = { HOTFIX_BINARY };
-        start.env = { "PATH=" + bin, "DISPLAY=" + display, "WAYLAND_DISPLAY", "HOME=" + home.path,
-                      "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
-                      "XDG_CURRENT_DESKTOP=" + std::string(desktop), "MORVANTHEL_HOTFIX_WINDOW",
-                      "DBUS_SESSION_BUS_ADDRESS", "WINEPREFIX=" + game.prefix.path, mark };
+        start.env = { "PATH=" + bin,
+                      "DISPLAY=" + display,
+                      "WAYLAND_DISPLAY",
+                      "HOME=" + home.path,
+                      "XDG_CONFIG_HOME",
+                      "XDG_DATA_HOME",
+                      "XDG_RUNTIME_DIR",
+                      "XDG_CURRENT_DESKTOP=" + std::string(desktop),
+                      "MORVANTHEL_HOTFIX_WINDOW",
+                      "DBUS_SESSION_BUS_ADDRESS",
+                      "WINEPREFIX=" + game.prefix.path,
+                      mark };
         start.input_file = "/dev/null";
         start.output_file = home.path + "/out";
         start.error_file = home.path + "/out";
@@ -196,7 +204,8 @@ void run_in(const std::string &terminal, const char *desktop)
 
         type_into(id, "k");
         EXPECT_NE(wait_for(pid, deadline_seconds), -1000) << read_file(home.path + "/out");
-        for (double end = now_seconds() + deadline_seconds; !find_window().empty() && now_seconds() < end;)
+        for (double end = now_seconds() + deadline_seconds;
+             !find_window().empty() && now_seconds() < end;)
             usleep(100000);
         EXPECT_EQ(find_window(), "");
         EXPECT_EQ(read_loot_names(game.db),

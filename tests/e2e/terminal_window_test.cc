@@ -54,9 +54,9 @@ void type(terminal_session &s, const std::string &keys)
 // typed at each question, and how it ends.
 struct path_case {
     const char *what;
-    bool installed;    // the registry names the game
-    strings answers;   // one per question asked
-    bool early;        // ends before the update: waits only in its own window
+    bool installed;   // the registry names the game
+    strings answers;  // one per question asked
+    bool early;       // ends before the update: waits only in its own window
     int status;
     bool fixes;
 };
@@ -123,7 +123,10 @@ struct desktop {
         write_file(log, "");
         write_file(output, "");
     }
-    ~desktop() { close(listener); }
+    ~desktop()
+    {
+        close(listener);
+    }
 
     // Puts the stand-in on PATH as `name`.
     void add(const std::string &name)
@@ -139,10 +142,15 @@ struct desktop {
     {
         program_start start;
         start.argv = { program };
-        start.env = { "PATH=" + bin, "DISPLAY=:hotfix-test", "WAYLAND_DISPLAY",
-                      "XDG_CURRENT_DESKTOP", "MORVANTHEL_HOTFIX_WINDOW",
-                      "STAND_IN_LOG=" + log, "STAND_IN_SOCKET=" + socket_path,
-                      "STAND_IN_MODE", "WINEPREFIX=" + game.prefix.path };
+        start.env = { "PATH=" + bin,
+                      "DISPLAY=:hotfix-test",
+                      "WAYLAND_DISPLAY",
+                      "XDG_CURRENT_DESKTOP",
+                      "MORVANTHEL_HOTFIX_WINDOW",
+                      "STAND_IN_LOG=" + log,
+                      "STAND_IN_SOCKET=" + socket_path,
+                      "STAND_IN_MODE",
+                      "WINEPREFIX=" + game.prefix.path };
         start.env.insert(start.env.end(), env.begin(), env.end());
         if (input_fd >= 0)
             start.input_fd = input_fd;
@@ -213,19 +221,34 @@ TEST(TerminalWindow, EachTerminalProgramRunsTheDialogue)
         strings installed;    // stand-ins on PATH
         strings argv;         // what the chosen one is started with
     } cases[] = {
-        { "KDE", { "konsole", "xterm" },
+        { "KDE",
+          { "konsole", "xterm" },
           { "konsole", "--separate", "-p", "tabtitle=" + title, "-e", own } },
-        { "GNOME", { "gnome-terminal", "xterm" }, { "gnome-terminal", "--title=" + title, "--", own } },
+        { "GNOME",
+          { "gnome-terminal", "xterm" },
+          { "gnome-terminal", "--title=" + title, "--", own } },
         { "ubuntu:GNOME", { "ptyxis", "xterm" }, { "ptyxis", "--", own } },
         { "GNOME", { "kgx", "konsole" }, { "kgx", "--", own } },
-        { "XFCE", { "xfce4-terminal", "xterm" }, { "xfce4-terminal", "--title=" + title, "-x", own } },
-        { "MATE", { "mate-terminal", "xterm" }, { "mate-terminal", "--title=" + title, "-x", own } },
+        { "XFCE",
+          { "xfce4-terminal", "xterm" },
+          { "xfce4-terminal", "--title=" + title, "-x", own } },
+        { "MATE",
+          { "mate-terminal", "xterm" },
+          { "mate-terminal", "--title=" + title, "-x", own } },
         { "LXQt", { "qterminal", "xterm" }, { "qterminal", "-e", own } },
-        { "LXDE", { "lxterminal", "xterm" }, { "lxterminal", "--title=" + title, "-e", "'" + own + "'" } },
-        { "X-Cinnamon", { "gnome-terminal", "xterm" }, { "gnome-terminal", "--title=" + title, "--", own } },
+        { "LXDE",
+          { "lxterminal", "xterm" },
+          { "lxterminal", "--title=" + title, "-e", "'" + own + "'" } },
+        { "X-Cinnamon",
+          { "gnome-terminal", "xterm" },
+          { "gnome-terminal", "--title=" + title, "--", own } },
         // The generic launchers before the rest, xdg-terminal-exec first.
-        { nullptr, { "xdg-terminal-exec", "x-terminal-emulator", "xterm" }, { "xdg-terminal-exec", own } },
-        { "KDE", { "x-terminal-emulator", "xterm" }, { "x-terminal-emulator", "-T", title, "-e", own } },
+        { nullptr,
+          { "xdg-terminal-exec", "x-terminal-emulator", "xterm" },
+          { "xdg-terminal-exec", own } },
+        { "KDE",
+          { "x-terminal-emulator", "xterm" },
+          { "x-terminal-emulator", "-T", title, "-e", own } },
         // Then the table's order.
         { nullptr, { "alacritty", "xterm" }, { "alacritty", "--title", title, "-e", own } },
         { nullptr, { "kitty", "xterm" }, { "kitty", "--title", title, own } },
@@ -272,7 +295,8 @@ TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
     std::string own = folder + "/morvanthel-hotfix";
     ASSERT_TRUE(write_file(own, read_file(HOTFIX_BINARY)));
     ASSERT_EQ(chmod(own.c_str(), 0755), 0);
-    std::string quoted = "'" + place.path + "/Morvanthel hotfix '\\''x'\\'' \"y\"/morvanthel-hotfix'";
+    std::string quoted =
+        "'" + place.path + "/Morvanthel hotfix '\\''x'\\'' \"y\"/morvanthel-hotfix'";
     const struct {
         const char *desktop;
         strings installed;
@@ -386,9 +410,9 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
 {
     const struct {
         const char *what;
-        bool file;            // a regular file, else a pipe this test writes
-        bool write_first;     // the answers are in the pipe before the start
-        bool read_output;     // this test reads the program's output from a pipe
+        bool file;         // a regular file, else a pipe this test writes
+        bool write_first;  // the answers are in the pipe before the start
+        bool read_output;  // this test reads the program's output from a pipe
         bool window;
     } cases[] = {
         { "a file of answers", true, false, false, false },
@@ -409,8 +433,11 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
             write_file(d.dir.path + "/answers", "y\ny\nk");
             program_start start;
             start.argv = { HOTFIX_BINARY };
-            start.env = { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "MORVANTHEL_HOTFIX_WINDOW",
-                          "STAND_IN_LOG=" + d.log, "STAND_IN_SOCKET=" + d.socket_path,
+            start.env = { "PATH=" + d.bin,
+                          "DISPLAY=:hotfix-test",
+                          "MORVANTHEL_HOTFIX_WINDOW",
+                          "STAND_IN_LOG=" + d.log,
+                          "STAND_IN_SOCKET=" + d.socket_path,
                           "WINEPREFIX=" + game.prefix.path };
             start.input_file = d.dir.path + "/answers";
             start.output_file = d.output;
@@ -429,8 +456,9 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
                     dup2(in[0], 0);
                     dup2(out[1], 1);
                     exec_program({ HOTFIX_BINARY },
-                                 { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "MORVANTHEL_HOTFIX_WINDOW",
-                                   "STAND_IN_LOG=" + d.log, "STAND_IN_SOCKET=" + d.socket_path,
+                                 { "PATH=" + d.bin, "DISPLAY=:hotfix-test",
+                                   "MORVANTHEL_HOTFIX_WINDOW", "STAND_IN_LOG=" + d.log,
+                                   "STAND_IN_SOCKET=" + d.socket_path,
                                    "WINEPREFIX=" + game.prefix.path });
                 }
                 close(out[1]);
@@ -470,8 +498,9 @@ TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
     terminal_session s;
     s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
     if (s.pid == 0)
-        exec_program({ HOTFIX_BINARY }, { "PATH=" + d.bin, "DISPLAY=:hotfix-test",
-                                          "STAND_IN_LOG=" + d.log, "WINEPREFIX=" + game.prefix.path });
+        exec_program({ HOTFIX_BINARY },
+                     { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "STAND_IN_LOG=" + d.log,
+                       "WINEPREFIX=" + game.prefix.path });
     answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
     close(s.fd);
     EXPECT_EQ(wait_program(s.pid), 0);
@@ -531,7 +560,8 @@ TEST(TerminalWindow, NoTerminalProgramTellsThePlayerAndEnds)
         for (double end = now_seconds() + deadline_seconds;
              d.starts().empty() && !c.argv.empty() && now_seconds() < end;)
             usleep(20000);
-        EXPECT_EQ(d.starts(), c.argv.empty() ? std::vector<strings>{} : std::vector<strings>{ c.argv });
+        EXPECT_EQ(d.starts(),
+                  c.argv.empty() ? std::vector<strings>{} : std::vector<strings>{ c.argv });
         EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
     }
 }

@@ -110,9 +110,9 @@ TEST(WaitForKeyOnATerminal, InterruptRestoresTheTerminal)
 // would have without it, with the terminal restored.
 TEST(WaitForKeyOnATerminal, EndingSignalsRestoreTheTerminal)
 {
-    const int signals[] = { SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSYS,
-                            SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX };
+    const int signals[] = { SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                            SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,  SIGIO,
+                            SIGPWR,  SIGSYS,    SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX };
     for (int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         wine_game game;
@@ -135,11 +135,9 @@ TEST(WaitForKeyOnATerminal, IgnoredSignalsStayIgnored)
         const char *typed;  // the key that sends it, or none for kill()
     } cases[] = {
         { SIGINT, "\x03" },  // Ctrl-C, as in a script's background job
-        { SIGQUIT, "\x1c" },
-        { SIGTERM, nullptr },
+        { SIGQUIT, "\x1c" },  { SIGTERM, nullptr },
         { SIGHUP, nullptr },  // nohup; the terminal is then closed
-        { SIGUSR1, nullptr },
-        { SIGPIPE, nullptr },
+        { SIGUSR1, nullptr }, { SIGPIPE, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
@@ -209,7 +207,8 @@ void expect_success_and_exit(terminal_session &shell)
 void expect_stopped(terminal_session &shell, size_t mark)
 {
     EXPECT_TRUE(read_until(shell, "Stopped", mark)) << shell.out.substr(mark);
-    EXPECT_TRUE(read_until(shell, prompt, shell.out.find("Stopped", mark))) << shell.out.substr(mark);
+    EXPECT_TRUE(read_until(shell, prompt, shell.out.find("Stopped", mark)))
+        << shell.out.substr(mark);
 }
 
 // Ctrl-Z at the wait, then fg.
@@ -226,7 +225,8 @@ TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
     mark = shell.out.size();
     type_line(shell, "fg");
     EXPECT_TRUE(wait_for_key_mode(shell.fd)) << "the continued program did not take the terminal "
-                                               "again: " << shell.out.substr(mark);
+                                                "again: "
+                                             << shell.out.substr(mark);
     EXPECT_TRUE(read_until(shell, std::string(HOTFIX_BINARY) + "\r\n", mark));
     EXPECT_EQ(shell.out.find(prompt, mark), std::string::npos) << "the program ended without a key";
 
@@ -254,7 +254,8 @@ TEST(WaitForKeyOnATerminal, StopJustAfterTheKeyLeavesTheTerminalRestored)
     mark = shell.out.size();
     type_line(shell, "fg");
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
-    EXPECT_EQ(shell.out.substr(mark), "fg\r\n" + std::string(STOP_AT_RESTORE_BINARY) + "\r\n\r\n" + prompt);
+    EXPECT_EQ(shell.out.substr(mark),
+              "fg\r\n" + std::string(STOP_AT_RESTORE_BINARY) + "\r\n\r\n" + prompt);
     EXPECT_TRUE(line_mode(shell.fd)) << "the continued program left the terminal without echo";
     expect_success_and_exit(shell);
 }
@@ -267,7 +268,11 @@ TEST(WaitForKeyOnATerminal, IgnoredStopStaysIgnored)
     terminal_session shell = start_in_a_shell(game, std::string("trap '' TSTP; ") + HOTFIX_BINARY);
 
     size_t mark = shell.out.size();
-    ASSERT_EQ(write(shell.fd, "\x1a" "k", 2), 2);  // Ctrl-Z, then a key
+    ASSERT_EQ(write(shell.fd,
+                    "\x1a"
+                    "k",
+                    2),
+              2);  // Ctrl-Z, then a key
     EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
     EXPECT_EQ(shell.out.substr(mark), "\r\n" + prompt);
     EXPECT_TRUE(line_mode(shell.fd));

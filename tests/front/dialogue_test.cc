@@ -24,11 +24,14 @@ std::vector<bool> answers(const std::string &input, int questions)
 
 TEST(AskYesNo, FirstNonBlankCharacterDecides)
 {
-    const struct { const char *input; bool yes; } cases[] = {
-        { "y\n", true }, { "Y\n", true }, { "yes\n", true }, { "Yes please\n", true },
+    const struct {
+        const char *input;
+        bool yes;
+    } cases[] = {
+        { "y\n", true },    { "Y\n", true },    { "yes\n", true },         { "Yes please\n", true },
         { "   y\n", true }, { "\t y\n", true }, { "\n\n   \n y\n", true }, { "y", true },
-        { "n\n", false }, { "no\n", false }, { "j\n", false }, { "x\n", false },
-        { "1\n", false }, { "-y\n", false }, { "\xff y\n", false },
+        { "n\n", false },   { "no\n", false },  { "j\n", false },          { "x\n", false },
+        { "1\n", false },   { "-y\n", false },  { "\xff y\n", false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);

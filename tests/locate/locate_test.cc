@@ -17,14 +17,20 @@ const char uninstall_key[] =
 
 fake_row user_row(const char *text, uint32_t type = reg_type_sz)
 {
-    return { reg_current_user, game_key, "target_folder", type, text,
-             (uint32_t)strlen(text) + 1, fault_none, 0 };
+    return { reg_current_user, game_key, "target_folder", type, text, (uint32_t)strlen(text) + 1,
+             fault_none,       0 };
 }
 
 fake_row machine_row(const char *text, uint32_t type = reg_type_sz)
 {
-    return { reg_local_machine, uninstall_key, "InstallLocation", type, text,
-             (uint32_t)strlen(text) + 1, fault_none, 0 };
+    return { reg_local_machine,
+             uninstall_key,
+             "InstallLocation",
+             type,
+             text,
+             (uint32_t)strlen(text) + 1,
+             fault_none,
+             0 };
 }
 
 // The locator with a prefix named, so that it asks that one alone and the
@@ -68,19 +74,25 @@ TEST(LocateInstallFolder, SeparatorRulesAndSourceOrder)
         std::initializer_list<fake_row> rows;
         const char *folder;
     } cases[] = {
-        { "user text gets one backslash", { user_row("C:\\Games\\Morvanthel") },
+        { "user text gets one backslash",
+          { user_row("C:\\Games\\Morvanthel") },
           "C:\\Games\\Morvanthel\\" },
-        { "trailing backslash is doubled", { user_row("C:\\Games\\Morvanthel\\") },
+        { "trailing backslash is doubled",
+          { user_row("C:\\Games\\Morvanthel\\") },
           "C:\\Games\\Morvanthel\\\\" },
         { "empty user text still counts", { user_row(""), machine_row("D:\\X\\") }, "\\" },
         { "user source wins", { user_row("C:\\A"), machine_row("D:\\B\\") }, "C:\\A\\" },
-        { "machine text unchanged", { machine_row("D:\\Spiele\\Morvanthel\\") },
+        { "machine text unchanged",
+          { machine_row("D:\\Spiele\\Morvanthel\\") },
           "D:\\Spiele\\Morvanthel\\" },
-        { "machine text without backslash", { machine_row("D:\\Spiele\\Morvanthel") },
+        { "machine text without backslash",
+          { machine_row("D:\\Spiele\\Morvanthel") },
           "D:\\Spiele\\Morvanthel" },
-        { "expand_sz is absent", { user_row("%X%", reg_type_expand_sz), machine_row("D:\\B") },
+        { "expand_sz is absent",
+          { user_row("%X%", reg_type_expand_sz), machine_row("D:\\B") },
           "D:\\B" },
-        { "multi_sz is absent", { user_row("C:\\A", reg_type_multi_sz), machine_row("D:\\B") },
+        { "multi_sz is absent",
+          { user_row("C:\\A", reg_type_multi_sz), machine_row("D:\\B") },
           "D:\\B" },
         { "binary is absent", { user_row("C:\\A", 3), machine_row("D:\\B") }, "D:\\B" },
         { "other value name", { user_missing_value, machine_row("D:\\B") }, "D:\\B" },
@@ -89,7 +101,8 @@ TEST(LocateInstallFolder, SeparatorRulesAndSourceOrder)
         { "data query fails", { user_data_fails, machine_row("D:\\B") }, "D:\\B" },
         { "neither", {}, "<none>" },
         { "both of wrong type", { user_row("a", 2), machine_row("b", 4) }, "<none>" },
-        { "non-ASCII bytes pass through", { user_row("C:\\Spiele\\Morv\xc3\xa4nthel") },
+        { "non-ASCII bytes pass through",
+          { user_row("C:\\Spiele\\Morv\xc3\xa4nthel") },
           "C:\\Spiele\\Morv\xc3\xa4nthel\\" },
     };
     for (const auto &c : cases) {
@@ -137,16 +150,16 @@ TEST(ReadRegistryString, StoredBytesBecomeTerminatedText)
 {
     // Stored without terminator: terminated all the same.
     fake_row unterminated = { reg_current_user, game_key, "target_folder", reg_type_sz,
-                              "C:\\Games", 8, fault_none, 0 };
+                              "C:\\Games",      8,        fault_none,      0 };
     EXPECT_EQ(read_row(unterminated), "C:\\Games");
 
     // An embedded zero ends the text.
     fake_row embedded = { reg_current_user, game_key, "target_folder", reg_type_sz,
-                          "C:\\A\0junk", 10, fault_none, 0 };
+                          "C:\\A\0junk",    10,       fault_none,      0 };
     EXPECT_EQ(read_row(embedded), "C:\\A");
 
     fake_row empty = { reg_current_user, game_key, "target_folder", reg_type_sz, "", 0,
-                       fault_none, 0 };
+                       fault_none,       0 };
     EXPECT_EQ(read_row(empty), "");
 }
 
@@ -157,7 +170,7 @@ TEST(ReadRegistryString, ValueThatGrowsBetweenTheQueries)
     // more it no longer fits and gives nothing.
     const char grown[] = "C:\\GamesXYZ";
     fake_row row = { reg_current_user, game_key, "target_folder", reg_type_sz, grown, 8,
-                     fault_none, 1 };
+                     fault_none,       1 };
     EXPECT_EQ(read_row(row), "C:\\GamesX");
     row.grow = 2;
     EXPECT_EQ(read_row(row), "<none>");
@@ -165,8 +178,7 @@ TEST(ReadRegistryString, ValueThatGrowsBetweenTheQueries)
 
 // Runs `call` as a death test with its standard output in a file, expects
 // the out-of-memory exit (255), and returns what it printed.
-template <typename Call>
-std::string out_of_memory_exit(Call call)
+template <typename Call> std::string out_of_memory_exit(Call call)
 {
     temp_dir dir;
     std::string out = dir.path + "/stdout";
@@ -185,11 +197,10 @@ TEST(ReadRegistryStringDeathTest, OutOfMemoryEndsTheRun)
     // A byte count whose buffer cannot be had: the largest the registry can
     // report, so size + 1 must not wrap around to an empty buffer.
     fake_row huge = { reg_current_user, game_key, "target_folder", reg_type_sz, "", UINT32_MAX,
-                      fault_none, 0 };
+                      fault_none,       0 };
     set_fake_registry(&huge, 1);
-    EXPECT_EQ(out_of_memory_exit([&] {
-                  read_registry_string(&fake_registry, huge.hive, huge.path, huge.name);
-              }),
+    EXPECT_EQ(out_of_memory_exit(
+                  [&] { read_registry_string(&fake_registry, huge.hive, huge.path, huge.name); }),
               "Error: cannot allocate buffer.\n");
 }
 

@@ -53,14 +53,13 @@ long open_key(const reg_backend *, reg_hive hive, const char *path, reg_key *key
     return reg_ok;
 }
 
-long query_value(reg_key key, const char *name, uint32_t *type,
-                     unsigned char *data, uint32_t *size)
+long query_value(reg_key key, const char *name, uint32_t *type, unsigned char *data, uint32_t *size)
 {
     fake_key *k = (fake_key *)key;
     const fake_row *row = nullptr;
     for (size_t i = 0; i < row_count; i++)
-        if (rows[i].hive == k->hive && strcasecmp(rows[i].path, k->path) == 0 &&
-            rows[i].name && strcasecmp(rows[i].name, name) == 0)
+        if (rows[i].hive == k->hive && strcasecmp(rows[i].path, k->path) == 0 && rows[i].name &&
+            strcasecmp(rows[i].name, name) == 0)
             row = &rows[i];
     if (!row)
         return reg_not_found;

@@ -10,10 +10,10 @@
 
 enum fake_fault {
     fault_none,
-    fault_open,        // the key cannot be opened for reading
-    fault_size_query,  // the query without buffer fails
-    fault_data_query,  // the query with buffer fails
-    fault_open_memory, // the open runs out of memory
+    fault_open,         // the key cannot be opened for reading
+    fault_size_query,   // the query without buffer fails
+    fault_data_query,   // the query with buffer fails
+    fault_open_memory,  // the open runs out of memory
 };
 
 struct fake_row {
@@ -24,7 +24,7 @@ struct fake_row {
     const char *data;  // `size` bytes, terminator counted when there is one
     uint32_t size;
     fake_fault fault;
-    uint32_t grow;     // bytes the value gains after its size was asked for
+    uint32_t grow;  // bytes the value gains after its size was asked for
 };
 
 // The fake backend, for the locator to be handed.

@@ -61,7 +61,7 @@ struct lookup {
 // that size, checking that the two queries agree.
 lookup query(reg_hive hive, const char *path, const char *name)
 {
-    lookup r = {0, 0xdeadu, ""};
+    lookup r = { 0, 0xdeadu, "" };
     reg_key key = nullptr;
     r.rc = open_current_key(hive, path, &key);
     if (r.rc != reg_ok)
@@ -71,8 +71,8 @@ lookup query(reg_hive hive, const char *path, const char *name)
     if (r.rc == reg_ok) {
         std::string buf(size + 1, '\x5a');
         uint32_t type = 0xdeadu, got = size;
-        EXPECT_EQ(reg_ok, platform_registry.query_value(key, name, &type,
-                                                        (unsigned char *)&buf[0], &got));
+        EXPECT_EQ(reg_ok,
+                  platform_registry.query_value(key, name, &type, (unsigned char *)&buf[0], &got));
         EXPECT_EQ(size, got);
         EXPECT_EQ(r.type, type);
         EXPECT_EQ('\x5a', buf[size]) << "wrote past the size it reported";
@@ -117,23 +117,23 @@ struct fixture_case {
 };
 
 const fixture_case fixture_cases[] = {
-    {game, "InstallPath", 1, B("C:\\Spiele\\Morv\xc3\xa4nthel\0")},
-    {game, "Quoted", 1, B("say \"hi\" \\\\ back\\slash\0")},
-    {game, "Empty", 1, B("\0")},
-    {game, "Unicode", 1,
-     B("\xce\xa9mega \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\0")},
-    {game, "Odd \"name\" [x]", 1, B("odd\0")},
-    {game, "", 1, B("default text\0")},
-    {game, "Expand", 2, B("%ProgramFiles%\\Morvanthel\0")},
-    {game, "Multi", 7, B("one\0two\0three\0\0")},
-    {game, "Version", 4, B("\x78\x56\x34\x12")},
-    {game, "Blob", 3, B("\x01\x02\xde\xad\xbe\xef")},
-    {game, "Nothing", 0, B("\0\0")},
-    {game, "Big", 11, B("\x88\x77\x66\x55\x44\x33\x22\x11")},
-    {"sOfTwArE\\vxn\\MORVANTHEL", "iNsTaLlPaTh", 1, B("C:\\Spiele\\Morv\xc3\xa4nthel\0")},
-    {"Software\\VXN\\Morvanthel\\Settings", "Language", 1, B("de-DE\0")},
-    {"SOFTWARE\\VXN\\MORVANTHEL\\SETTINGS", "language", 1, B("de-DE\0")},
-    {"Software\\VXN\\Morvanthel\\[Beta]", "Channel", 1, B("beta\0")},
+    { game, "InstallPath", 1, B("C:\\Spiele\\Morv\xc3\xa4nthel\0") },
+    { game, "Quoted", 1, B("say \"hi\" \\\\ back\\slash\0") },
+    { game, "Empty", 1, B("\0") },
+    { game, "Unicode", 1,
+      B("\xce\xa9mega \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\0") },
+    { game, "Odd \"name\" [x]", 1, B("odd\0") },
+    { game, "", 1, B("default text\0") },
+    { game, "Expand", 2, B("%ProgramFiles%\\Morvanthel\0") },
+    { game, "Multi", 7, B("one\0two\0three\0\0") },
+    { game, "Version", 4, B("\x78\x56\x34\x12") },
+    { game, "Blob", 3, B("\x01\x02\xde\xad\xbe\xef") },
+    { game, "Nothing", 0, B("\0\0") },
+    { game, "Big", 11, B("\x88\x77\x66\x55\x44\x33\x22\x11") },
+    { "sOfTwArE\\vxn\\MORVANTHEL", "iNsTaLlPaTh", 1, B("C:\\Spiele\\Morv\xc3\xa4nthel\0") },
+    { "Software\\VXN\\Morvanthel\\Settings", "Language", 1, B("de-DE\0") },
+    { "SOFTWARE\\VXN\\MORVANTHEL\\SETTINGS", "language", 1, B("de-DE\0") },
+    { "Software\\VXN\\Morvanthel\\[Beta]", "Channel", 1, B("beta\0") },
 };
 
 TEST(WineFixture, ValuesComeBackWithTheirTypeAndBytes)
@@ -141,7 +141,7 @@ TEST(WineFixture, ValuesComeBackWithTheirTypeAndBytes)
     std::string blob;
     for (int i = 0; i < 120; i++)
         blob += (char)i;
-    for (const char *arch : {"win64", "win32"}) {
+    for (const char *arch : { "win64", "win32" }) {
         use_prefix(fixture(arch));
         for (const fixture_case &c : fixture_cases) {
             SCOPED_TRACE(std::string(arch) + " " + c.path + " : " + c.name);
@@ -163,15 +163,15 @@ TEST(WineFixture, MissingKeysAndValues)
     static const struct {
         const char *path, *name;
     } cases[] = {
-        {"Software\\VXN\\Nowhere", "InstallPath"},
-        {"Software\\VXN\\Morvanthe", "InstallPath"},
-        {"Software\\VXN\\Morvanthel\\Settings\\Deeper", "Language"},
-        {game, "InstallPat"},
-        {game, "InstallPathX"},
-        {game, "Language"},
-        {"Software\\VXN", "InstallPath"},  // exists, as a parent only
+        { "Software\\VXN\\Nowhere", "InstallPath" },
+        { "Software\\VXN\\Morvanthe", "InstallPath" },
+        { "Software\\VXN\\Morvanthel\\Settings\\Deeper", "Language" },
+        { game, "InstallPat" },
+        { game, "InstallPathX" },
+        { game, "Language" },
+        { "Software\\VXN", "InstallPath" },  // exists, as a parent only
     };
-    for (const char *arch : {"win64", "win32"}) {
+    for (const char *arch : { "win64", "win32" }) {
         use_prefix(fixture(arch));
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(arch) + " " + c.path + " : " + c.name);
@@ -212,7 +212,7 @@ TEST(WineFixture, NoRedirectionOnThirtyTwoBitPrefix)
 
 TEST(WineFixture, CurrentUserIsNeverRedirected)
 {
-    for (const char *arch : {"win64", "win32"}) {
+    for (const char *arch : { "win64", "win32" }) {
         SCOPED_TRACE(arch);
         use_prefix(fixture(arch));
         lookup r = query(reg_current_user, "software\\vxn\\morvanthel", "PLAYER");
@@ -236,7 +236,7 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
     EXPECT_EQ(1u, type);
 
     unsigned char buf[64];
-    for (uint32_t small : {0u, 1u, (uint32_t)want.size() - 1}) {
+    for (uint32_t small : { 0u, 1u, (uint32_t)want.size() - 1 }) {
         SCOPED_TRACE(small);
         size = small;
         EXPECT_EQ(reg_more_data,
@@ -270,8 +270,8 @@ TEST(WineFixture, QueryFollowsRegQueryValueEx)
 std::string ask_wine_reg_query(const std::string &copy, const char *key)
 {
     program_start start;
-    start.argv = {"sh", "-c", "wine reg query \"$0\" && wineserver -w", key};
-    start.env = {"WINEPREFIX=" + copy, "WINEDEBUG=-all"};
+    start.argv = { "sh", "-c", "wine reg query \"$0\" && wineserver -w", key };
+    start.env = { "WINEPREFIX=" + copy, "WINEDEBUG=-all" };
     run_result run = run_program(start, "", 120);
     if (run.status != 0)
         return "";
@@ -283,7 +283,8 @@ std::string ask_wine_reg_query(const std::string &copy, const char *key)
         at = end == std::string::npos ? run.out.size() : end + 1;
         // "    name    REG_SZ    data\r\n": the fields, one blank apart.
         char name[128], type[32], data[256] = "";
-        if (line[0] == ' ' && sscanf(line.c_str(), " %127s %31s %255[^\r\n]", name, type, data) >= 2)
+        if (line[0] == ' ' &&
+            sscanf(line.c_str(), " %127s %31s %255[^\r\n]", name, type, data) >= 2)
             listed += std::string(name) + " " + type + " " + data + "\n";
     }
     return listed;
@@ -302,10 +303,11 @@ std::string list_values(const char *key, const std::vector<std::string> &names)
             listed += name + " REG_SZ " + r.bytes.substr(0, r.bytes.find('\0')) + "\n";
         } else if (r.type == 4 && r.bytes.size() == 4) {
             char hex[16];
-            snprintf(hex, sizeof hex, "0x%x", (unsigned)(unsigned char)r.bytes[0] |
-                                                  (unsigned)(unsigned char)r.bytes[1] << 8 |
-                                                  (unsigned)(unsigned char)r.bytes[2] << 16 |
-                                                  (unsigned)(unsigned char)r.bytes[3] << 24);
+            snprintf(hex, sizeof hex, "0x%x",
+                     (unsigned)(unsigned char)r.bytes[0] |
+                         (unsigned)(unsigned char)r.bytes[1] << 8 |
+                         (unsigned)(unsigned char)r.bytes[2] << 16 |
+                         (unsigned)(unsigned char)r.bytes[3] << 24);
             listed += name + " REG_DWORD " + hex + "\n";
         } else if (r.type == 3) {
             for (unsigned char c : r.bytes) {
@@ -328,7 +330,7 @@ TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
     const std::string fixture64 = fixture("win64");
     temp_dir copy_dir;
     const std::string copy = copy_dir.path;
-    for (const char *file : {"system.reg", "userdef.reg", ".update-timestamp"}) {
+    for (const char *file : { "system.reg", "userdef.reg", ".update-timestamp" }) {
         std::filesystem::copy_file(fixture64 + "/" + file, copy + "/" + file);
     }
     ASSERT_EQ(0, symlink((fixture64 + "/drive_c").c_str(), (copy + "/drive_c").c_str()));
@@ -348,7 +350,7 @@ TEST(WineFixture, KeyWrittenTwiceReadsAsWineReadsIt)
     // The tool reads first: Wine saves the hive again when it ends.
     use_prefix(copy);
     const char key[] = "Software\\VXN\\Twice";
-    std::string tool = list_values(key, {"a", "b", "c", "d", "e"});
+    std::string tool = list_values(key, { "a", "b", "c", "d", "e" });
     std::string wine = ask_wine_reg_query(copy, "HKCU\\Software\\VXN\\Twice");
     EXPECT_EQ("a REG_SZ second\nb REG_SZ only first\nc REG_SZ now text\n"
               "d REG_BINARY 010203\ne REG_DWORD 0x7\n",
@@ -365,8 +367,9 @@ const char vxn[] = "Software\\VXN";
 TEST(WineText, HivesReadTheirOwnFile)
 {
     temp_dir prefix;
-    std::string dir = make_prefix(prefix, HEAD "#arch=win64\n\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"m\"\n",
-                                  HEAD "#arch=win64\n\n" KEY "\"v\"=\"u\"\n");
+    std::string dir =
+        make_prefix(prefix, HEAD "#arch=win64\n\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"m\"\n",
+                    HEAD "#arch=win64\n\n" KEY "\"v\"=\"u\"\n");
     EXPECT_EQ(B("m\0"), query(reg_local_machine, vxn, "v").bytes);
     EXPECT_EQ(B("u\0"), query(reg_current_user, vxn, "v").bytes);
     remove((dir + "/user.reg").c_str());

@@ -24,7 +24,8 @@ const std::string refuse_folder = say.refuse_folder, refuse_backup = say.refuse_
 
 bool ends_with(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST(HostileAnswers, OnlyAYesLineGoesOn)

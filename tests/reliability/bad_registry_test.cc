@@ -15,7 +15,8 @@
 namespace {
 
 const char user_path[] = "Software\\VXN\\Morvanthel";
-const char machine_path[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1";
+const char machine_path[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvanthel_is1";
 
 // What the two lookups and the locator gave; "-" for nothing.
 struct found {
@@ -41,17 +42,18 @@ found look_up(const std::string &bytes)
     run_environment env;
     read_environment(&env);
     found f;
-    f.user = text_or_dash(read_registry_string(&registry, reg_current_user, user_path,
-                                               "target_folder"));
-    f.machine = text_or_dash(read_registry_string(&registry, reg_local_machine, machine_path,
-                                                  "InstallLocation"));
+    f.user =
+        text_or_dash(read_registry_string(&registry, reg_current_user, user_path, "target_folder"));
+    f.machine = text_or_dash(
+        read_registry_string(&registry, reg_local_machine, machine_path, "InstallLocation"));
     testing::internal::CaptureStdout();
     install_location location;
     const char *folder = locate_install_folder(&platform_registry, &env, &location);
     f.folder = folder ? folder : "-";
     free_install_location(&location);
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said.empty(), f.folder != "-") << "the not-found message exactly when nothing is found";
+    EXPECT_EQ(said.empty(), f.folder != "-")
+        << "the not-found message exactly when nothing is found";
     unsetenv("WINEPREFIX");
     return f;
 }
@@ -96,7 +98,8 @@ TEST(BadRegistry, CutAtEveryByte)
     ASSERT_EQ(full.user, user_value);
     ASSERT_EQ(full.machine, machine_value);
     for (size_t cut = 0; cut < whole.size(); cut++) {
-        SCOPED_TRACE("cut at " + std::to_string(cut) + ": ..." + whole.substr(cut > 20 ? cut - 20 : 0, 20));
+        SCOPED_TRACE("cut at " + std::to_string(cut) + ": ..." +
+                     whole.substr(cut > 20 ? cut - 20 : 0, 20));
         found f = look_up(whole.substr(0, cut));
         EXPECT_TRUE(f.user == "-" || f.user == user_value) << f.user;
         EXPECT_TRUE(f.machine == "-" || f.machine == machine_value) << f.machine;
@@ -106,17 +109,21 @@ TEST(BadRegistry, CutAtEveryByte)
 
 TEST(BadRegistry, HeaderMissingOrWrong)
 {
-    const struct { const char *what; std::string bytes; bool finds; } cases[] = {
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool finds;
+    } cases[] = {
         { "no header", good_keys(), false },
-        { "header of another version",
-          "WINE REGISTRY Version 1\n\n" + good_keys(), false },
-        { "header after a byte order mark",
-          "\xef\xbb\xbfWINE REGISTRY Version 2\n\n" + good_keys(), false },
+        { "header of another version", "WINE REGISTRY Version 1\n\n" + good_keys(), false },
+        { "header after a byte order mark", "\xef\xbb\xbfWINE REGISTRY Version 2\n\n" + good_keys(),
+          false },
         { "header only", "WINE REGISTRY Version 2\n", false },
         { "header without its line end", "WINE REGISTRY Version 2", false },
         { "header and keys with CRLF line ends",
           "WINE REGISTRY Version 2\r\n\r\n[Software\\\\VXN\\\\Morvanthel] 1\r\n"
-          "\"target_folder\"=\"C:\\\\G\"\r\n", true },
+          "\"target_folder\"=\"C:\\\\G\"\r\n",
+          true },
         { "an unknown #arch", wine_registry(good_keys(), "win128"), false },
     };
     for (const auto &c : cases) {
@@ -160,15 +167,18 @@ TEST(BadRegistry, LinesOfSeveralMegabytes)
     std::string lines;
     for (int i = 0; i < 200000; i++)
         lines += "\"v\"=hex:01,\\\n";
-    const struct { const char *what; std::string before; } cases[] = {
+    const struct {
+        const char *what;
+        std::string before;
+    } cases[] = {
         { "comment line", ";" + std::string(big, 'c') + "\n" },
         { "key line without its bracket", "[" + std::string(big, 'k') + "\n\n" },
         { "key line of many separators", "[" + std::string(big, '\\') + "] 1\n\n" },
         { "line of brackets", std::string(big, '[') + "\n\n" },
         { "value name in another key", "[Other] 1\n\"" + std::string(big, 'n') + "\"=\"x\"\n\n" },
-        { "unterminated string in another key", "[Other] 1\n\"v\"=\"" + std::string(big, 's') + "\n\n" },
-        { "hex data going on over many lines into the next key",
-          "[Other] 1\n" + lines + "00\n\n" },
+        { "unterminated string in another key",
+          "[Other] 1\n\"v\"=\"" + std::string(big, 's') + "\n\n" },
+        { "hex data going on over many lines into the next key", "[Other] 1\n" + lines + "00\n\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,12 +215,14 @@ TEST(BadRegistry, GameKeyPastItsCaps)
         std::string sections;
         std::string user;
     } cases[] = {
-        {"a value of 100 MB",
-         user_section("\"target_folder\"=\"C:\\\\" + std::string(100u << 20, 'a') + "\"") + good_keys(), "-"},
-        {"the key written 3,000 times with 100 values each (63 MB)",
-         user_key_written_again(3000, "C:\\\\Later") + good_keys(), "-"},
-        {"the key written 30 times with 100 values each (630 KB)",
-         user_key_written_again(30, "C:\\\\Later") + machine_key(), "C:\\Later"},
+        { "a value of 100 MB",
+          user_section("\"target_folder\"=\"C:\\\\" + std::string(100u << 20, 'a') + "\"") +
+              good_keys(),
+          "-" },
+        { "the key written 3,000 times with 100 values each (63 MB)",
+          user_key_written_again(3000, "C:\\\\Later") + good_keys(), "-" },
+        { "the key written 30 times with 100 values each (630 KB)",
+          user_key_written_again(30, "C:\\\\Later") + machine_key(), "C:\\Later" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +257,9 @@ TEST(BadRegistry, DeepNesting)
 TEST(BadRegistry, EveryValueTypeUnderBothNames)
 {
     // Only text (REG_SZ, however it is spelt) is a folder.
-    const struct { const char *data, *text; } cases[] = {
+    const struct {
+        const char *data, *text;
+    } cases[] = {
         { "\"C:\\\\G\"", "C:\\G" },
         { "str:\"C:\\\\G\"", "C:\\G" },
         { "hex(1):43,00,3a,00,5c,00,47,00,00,00", "C:\\G" },
@@ -276,8 +290,9 @@ TEST(BadRegistry, EveryValueTypeUnderBothNames)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.data);
-        found f = look_up(wine_registry(user_section(std::string("\"target_folder\"=") + c.data) +
-                                        uninstall_section(std::string("\"InstallLocation\"=") + c.data)));
+        found f =
+            look_up(wine_registry(user_section(std::string("\"target_folder\"=") + c.data) +
+                                  uninstall_section(std::string("\"InstallLocation\"=") + c.data)));
         EXPECT_EQ(f.user, c.text ? c.text : "-");
         EXPECT_EQ(f.machine, c.text ? c.text : "-");
         expect_consistent(f);

@@ -53,8 +53,8 @@ TEST(DiskFull, FailedWritesLeaveTheDatabaseAsItWas)
         EXPECT_EQ(outcome(r), c.done ? "All done." : "Error 10 while stepping the statement.");
         EXPECT_EQ(r.status, c.done ? 0 : 255);
         // A journal left behind is hot: the next open rolls it back.
-        EXPECT_EQ(listing(game.db_dir), (c.hot ? names{ "static.db4", "static.db4-journal" }
-                                               : names{ "static.db4" }));
+        EXPECT_EQ(listing(game.db_dir),
+                  (c.hot ? names{ "static.db4", "static.db4-journal" } : names{ "static.db4" }));
 
         EXPECT_EQ(integrity(game.db), "ok");
         EXPECT_EQ(listing(game.db_dir), names{ "static.db4" });

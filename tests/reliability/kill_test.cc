@@ -194,8 +194,8 @@ run_point wait_for_point(pid_t pid, const program &p, bool written)
         if (waitpid(pid, &status, WNOHANG) == pid)
             return point_ended;
         if (now_seconds() > deadline) {
-            ADD_FAILURE() << "no journal" << (written ? " with the file written" : "")
-                          << " within " << start_seconds << " s";
+            ADD_FAILURE() << "no journal" << (written ? " with the file written" : "") << " within "
+                          << start_seconds << " s";
             return point_timed_out;
         }
         usleep(100);
@@ -281,8 +281,7 @@ void check_after_kill(const program &p, const std::string &io_dir, const kill_fa
     std::string detail;
     EXPECT_EQ(check_table(p.db, &detail), expect_state(facts))
         << (facts.hot ? "the journal was hot" : "the journal was not hot")
-        << (facts.written ? ", the file written" : ", the file not yet written") << ": "
-        << detail;
+        << (facts.written ? ", the file written" : ", the file not yet written") << ": " << detail;
 
     pid_t pid = start_run(p, io_dir);
     EXPECT_EQ(end_run(pid, end_seconds), 0) << read_file(io_dir + "/log");
@@ -322,7 +321,8 @@ void kill_trials(const program &p, const std::string &pristine, long trials, uns
             caught = end == trial_killed && facts.hot && facts.written;
         }
         ASSERT_TRUE(caught) << "no kill landed while the file was written and the journal "
-                               "held its old pages, in " << attempts << " runs";
+                               "held its old pages, in "
+                            << attempts << " runs";
         check_after_kill(p, io.path, facts);
     }
     printf("killed after the first write into the file and before the commit, in %ld run%s\n",
@@ -356,7 +356,10 @@ void kill_trials(const program &p, const std::string &pristine, long trials, uns
 struct big_database {
     temp_dir dir;
     std::string path = dir.path + "/pristine.db4";
-    big_database() { create_loot_db(path, {}, loot_rows_sql(row_count)); }
+    big_database()
+    {
+        create_loot_db(path, {}, loot_rows_sql(row_count));
+    }
 };
 
 TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
@@ -387,7 +390,8 @@ TEST(KilledUpdate, NativeProgramLeavesAllOrNothing)
 }
 
 // Runs a Wine tool (wineboot, reg, wineserver) in `prefix` to its end.
-int wine_tool(const std::string &prefix, const std::vector<std::string> &argv, const std::string &log)
+int wine_tool(const std::string &prefix, const std::vector<std::string> &argv,
+              const std::string &log)
 {
     return end_run(start_logged(argv, prefix, "/dev/null", log), end_seconds);
 }
@@ -400,7 +404,8 @@ bool find_on_path(const std::string &name)
     size_t from = 0;
     for (;;) {
         size_t colon = folders.find(':', from);
-        std::string folder = folders.substr(from, colon == std::string::npos ? colon : colon - from);
+        std::string folder =
+            folders.substr(from, colon == std::string::npos ? colon : colon - from);
         if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
             return true;
         if (colon == std::string::npos)
@@ -413,21 +418,26 @@ TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
 {
     std::string exe = WINDOWS_PROGRAM;
     if (!path_exists(exe))
-        GTEST_SKIP() << exe
-                     << " is not built; scripts/test-reliability.sh builds it and runs these trials";
+        GTEST_SKIP()
+            << exe << " is not built; scripts/test-reliability.sh builds it and runs these trials";
     for (const char *tool : { "wine", "wineboot", "wineserver" })
         if (!find_on_path(tool))
-            GTEST_SKIP() << tool << " is not installed; the Windows program's kill trials are skipped";
+            GTEST_SKIP() << tool
+                         << " is not installed; the Windows program's kill trials are skipped";
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     unsetenv("DISPLAY");
     big_database pristine;
     temp_dir prefix;
-    std::string folder = prefix.path + "/drive_c/Games/Morvanthel/export/db", log = prefix.path + "/wine.log";
+    std::string folder = prefix.path + "/drive_c/Games/Morvanthel/export/db",
+                log = prefix.path + "/wine.log";
     ASSERT_EQ(wine_tool(prefix.path, { "wineboot", "-i" }, log), 0) << read_file(log);
-    ASSERT_EQ(wine_tool(prefix.path, { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v",
-                                       "target_folder", "/t", "REG_SZ", "/d", "C:\\Games\\Morvanthel",
-                                       "/f" }, log), 0) << read_file(log);
+    ASSERT_EQ(wine_tool(prefix.path,
+                        { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v",
+                          "target_folder", "/t", "REG_SZ", "/d", "C:\\Games\\Morvanthel", "/f" },
+                        log),
+              0)
+        << read_file(log);
     std::error_code error;
     ASSERT_TRUE(std::filesystem::create_directories(folder, error)) << error.message();
     // A server that outlives the killed runs, in its own process group; it

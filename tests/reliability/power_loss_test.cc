@@ -157,7 +157,7 @@ struct trial_result {
     int status;          // apply_loot_fix's return
     std::string output;  // what it printed
     crash_report report;
-    bool journal_left;   // a journal beside the file after the cut
+    bool journal_left;  // a journal beside the file after the cut
     rows_state rows;
     // Empty when the database came through: intact, all old or all new,
     // nothing hot left, a second open sees the same.
@@ -200,7 +200,7 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
 
     r.journal_left = path_exists(journal);
     opened_db first = open_plain(game.db);
-    r.rows = first.rows == f.before ? rows_state::old
+    r.rows = first.rows == f.before  ? rows_state::old
              : first.rows == f.after ? rows_state::renamed
                                      : rows_state::mixed;
     if (!weakening_error.empty())
@@ -322,8 +322,9 @@ TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
         plan.sector_size = seed % 2 ? 512 : 4096;
         trial_result r = run_trial(f, plan);
         std::string fault = judge_trial(plan, f.syncs, r);
-        std::string point = plan.cut_at_sync > f.syncs ? "after the run"
-                                                       : "at sync " + std::to_string(plan.cut_at_sync);
+        std::string point = plan.cut_at_sync > f.syncs
+                                ? "after the run"
+                                : "at sync " + std::to_string(plan.cut_at_sync);
         if (!fault.empty()) {
             faults[fault_kind(fault)]++;
             if (++faulty <= 5)
@@ -352,8 +353,8 @@ TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
         printf("  wrong: %s: %ld\n", fault.c_str(), count);
     printf("  unsynced at the cut, kept / lost: sectors %d / %d, sizes %d / %d, "
            "new files %d / %d, deletions %d / %d\n",
-           sum.sectors_kept, sum.sectors_lost, sum.sizes_kept, sum.sizes_lost,
-           sum.creations_kept, sum.creations_lost, sum.deletes_kept, sum.deletes_lost);
+           sum.sectors_kept, sum.sectors_lost, sum.sizes_kept, sum.sizes_lost, sum.creations_kept,
+           sum.creations_lost, sum.deletes_kept, sum.deletes_lost);
     EXPECT_EQ(faulty, 0);
 }
 

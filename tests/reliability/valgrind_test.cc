@@ -64,9 +64,13 @@ TEST(Valgrind, EveryEndOfARunIsClean)
         tool_options options;
         options.prefix = game.prefix.path;
         options.input = c.input;
-        options.wrapper = { "valgrind", "-q", "--error-exitcode=" + std::to_string(valgrind_error_status),
-                            "--leak-check=full", "--show-leak-kinds=all",
-                            "--errors-for-leak-kinds=all", "--track-origins=yes",
+        options.wrapper = { "valgrind",
+                            "-q",
+                            "--error-exitcode=" + std::to_string(valgrind_error_status),
+                            "--leak-check=full",
+                            "--show-leak-kinds=all",
+                            "--errors-for-leak-kinds=all",
+                            "--track-origins=yes",
                             "--log-file=" + log };
         tool_run r = run_tool(options);
         const std::string ending =

@@ -104,10 +104,16 @@ void note_step(char kind, char step)
     steps += token;
 }
 
-sqlite3_int64 sector_size() { return crash.plan.sector_size; }
+sqlite3_int64 sector_size()
+{
+    return crash.plan.sector_size;
+}
 
 // Returns whether a coin thrown from the plan's seed came up heads.
-bool toss() { return crash.random() & 1; }
+bool toss()
+{
+    return crash.random() & 1;
+}
 
 // Fills `buffer` with `amount` bytes at `offset` as SQLite should see them.
 // Returns SQLITE_OK, SQLITE_IOERR_SHORT_READ past the end (zeros there), or
@@ -425,7 +431,12 @@ const sqlite3_io_methods crash_io = {
     crash_file_control,
     crash_sector_size,
     crash_device_characteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int crash_open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *out_flags)
@@ -464,8 +475,7 @@ int crash_open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, i
     }
     f->base.pMethods = &crash_io;
     f->state = s;
-    f->characteristics =
-        f->real->pMethods->xDeviceCharacteristics(f->real) & kept_characteristics;
+    f->characteristics = f->real->pMethods->xDeviceCharacteristics(f->real) & kept_characteristics;
     if (s && s->sectors.empty() && s->cut_off < 0) {
         // Nothing waits for this file: the real file is the whole truth.
         rc = f->real->pMethods->xFileSize(f->real, &s->size);

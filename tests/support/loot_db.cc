@@ -27,8 +27,8 @@ void create_loot_db(const std::string &path, const std::vector<std::string> &nam
                  "LootTableName TEXT, Weight INTEGER);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO _QKT_LootTables (LootTableName, Weight) VALUES (?, 1);",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO _QKT_LootTables (LootTableName, Weight) VALUES (?, 1);", -1,
+                       &insert, nullptr);
     for (const std::string &name : names) {
         sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE)
@@ -36,7 +36,8 @@ void create_loot_db(const std::string &path, const std::vector<std::string> &nam
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    if (!extra_sql.empty() && sqlite3_exec(db, extra_sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!extra_sql.empty() &&
+        sqlite3_exec(db, extra_sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         abort();
     sqlite3_close(db);
 }
@@ -73,8 +74,8 @@ std::vector<std::string> read_loot_names(const std::string &path)
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *select = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT LootTableName FROM _QKT_LootTables ORDER BY id;",
-                               -1, &select, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT LootTableName FROM _QKT_LootTables ORDER BY id;", -1,
+                               &select, nullptr) == SQLITE_OK) {
             while (sqlite3_step(select) == SQLITE_ROW) {
                 const unsigned char *text = sqlite3_column_text(select, 0);
                 names.push_back(text ? (const char *)text : "<null>");

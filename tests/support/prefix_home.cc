@@ -13,8 +13,7 @@
 namespace {
 
 // What a fixture home replaces in the environment, and restores.
-const char *const home_variables[4] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME",
-                                        "XDG_CONFIG_HOME" };
+const char *const home_variables[4] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
 
 }  // namespace
 

@@ -14,8 +14,8 @@
 #include "support/temp_dir.h"
 
 struct prefix_home {
-    temp_dir top;                          // holds the home and what is beside it
-    std::string home = top.path + "/home"; // $HOME while this exists
+    temp_dir top;                           // holds the home and what is beside it
+    std::string home = top.path + "/home";  // $HOME while this exists
 
     prefix_home();
     ~prefix_home();
@@ -36,8 +36,8 @@ struct prefix_home {
     // Makes a prefix at `path` as add_prefix does whose user.reg (with
     // `user` false, whose system.reg) names the game's folder
     // `windows_folder`, changed at `changed`. Returns its absolute path.
-    std::string add_game(const std::string &path, const std::string &windows_folder,
-                         time_t changed, bool user = true) const;
+    std::string add_game(const std::string &path, const std::string &windows_folder, time_t changed,
+                         bool user = true) const;
 
     // Writes `text` to the file at `path`, making its folders.
     void write(const std::string &path, const std::string &text) const;
@@ -49,7 +49,7 @@ struct prefix_home {
     // Makes the folder `path` and those above it.
     void folder(const std::string &path) const;
 
-private:
+  private:
     std::string saved[4];
     bool was_set[4];
 };

@@ -34,7 +34,8 @@ std::string uninstall_section(const std::string &value_line, const std::string &
 {
     return "[Software\\\\" + view +
            "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
-           "Morvanthel_is1] 1797936535\n#time=1dd92020a5c20ec\n" + value_line + "\n\n";
+           "Morvanthel_is1] 1797936535\n#time=1dd92020a5c20ec\n" +
+           value_line + "\n\n";
 }
 
 std::string game_user_reg(const std::string &windows_folder)

@@ -28,7 +28,10 @@ std::vector<std::string> listing(const std::string &folder);
 
 struct temp_dir {
     std::string path = make_temp_dir();
-    ~temp_dir() { remove_tree(path); }
+    ~temp_dir()
+    {
+        remove_tree(path);
+    }
 };
 
 #endif

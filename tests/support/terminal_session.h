@@ -17,8 +17,7 @@ struct terminal_session {
 // Reads from `s` until `text` has appeared in s.out at or after `from`;
 // returns false when `seconds` pass first or the other end closed (once
 // every process has closed a pty, reads fail).
-bool read_until(terminal_session &s, const std::string &text, size_t from = 0,
-                int seconds = 10);
+bool read_until(terminal_session &s, const std::string &text, size_t from = 0, int seconds = 10);
 
 // Returns whether the terminal that `fd` leads to is out of line mode (no
 // echo, no ICANON), as the wait for a key sets it, within `seconds`.

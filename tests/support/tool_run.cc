@@ -97,5 +97,6 @@ std::string loot_rows_sql(long count)
     return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
            std::to_string(count) +
            ") INSERT INTO _QKT_LootTables (LootTableName, Weight) "
-           "SELECT CASE i % " + std::to_string(loot_cycle_length) + names + " END, 1 FROM n;";
+           "SELECT CASE i % " +
+           std::to_string(loot_cycle_length) + names + " END, 1 FROM n;";
 }

@@ -27,7 +27,8 @@ bool check_wine_made(const std::string &patterns, const std::string &name)
     size_t from = 0;
     for (;;) {
         size_t colon = patterns.find(':', from);
-        std::string pattern = patterns.substr(from, colon == std::string::npos ? colon : colon - from);
+        std::string pattern =
+            patterns.substr(from, colon == std::string::npos ? colon : colon - from);
         if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
             return true;
         if (colon == std::string::npos)
@@ -57,7 +58,9 @@ bool check_prefixes_wanted(const std::string &patterns)
 struct fixture_gate : testing::Environment {
     std::string dir, patterns;
 
-    fixture_gate(const char *dir, const char *patterns) : dir(dir), patterns(patterns) {}
+    fixture_gate(const char *dir, const char *patterns) : dir(dir), patterns(patterns)
+    {
+    }
 
     void SetUp() override
     {

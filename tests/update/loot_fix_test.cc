@@ -44,7 +44,9 @@ fix_result run_fix(const std::string &windows_db)
 
 TEST(ApplyLootFix, RenamesEveryNameTheLikePatternMatches)
 {
-    const struct { const char *before, *after; } rows[] = {
+    const struct {
+        const char *before, *after;
+    } rows[] = {
         { "loot_raeuber_gross", "loot_raeuber_gross" },
         { "LOOT_RAEUBER_GROSS", "loot_raeuber_gross" },
         { "Loot_Raeuber_Gross", "loot_raeuber_gross" },
@@ -89,9 +91,9 @@ TEST(ApplyLootFix, MissingDatabaseIsNeverCreated)
 {
     wine_game game;
     const std::string missing[] = {
-        game.windows_db,                                     // folder there, file not
-        "C:\\Games\\Nowhere\\export\\db\\static.db4",        // folder not there
-        "Q:\\Games\\Morvanthel\\export\\db\\static.db4",     // drive not there
+        game.windows_db,                                  // folder there, file not
+        "C:\\Games\\Nowhere\\export\\db\\static.db4",     // folder not there
+        "Q:\\Games\\Morvanthel\\export\\db\\static.db4",  // drive not there
     };
     for (const std::string &path : missing) {
         SCOPED_TRACE(path);
@@ -105,7 +107,9 @@ TEST(ApplyLootFix, MissingDatabaseIsNeverCreated)
 
 TEST(ApplyLootFix, DatabaseOfTheWrongShape)
 {
-    const struct { const char *what, *sql, *error; } cases[] = {
+    const struct {
+        const char *what, *sql, *error;
+    } cases[] = {
         { "no loot table", "CREATE TABLE Other (LootTableName TEXT);",
           "Error 1 while preparing the statement.\n" },
         { "no name column", "CREATE TABLE _QKT_LootTables (Name TEXT);",
@@ -151,7 +155,9 @@ TEST(ApplyLootFix, ConstraintFailureLeavesTheTableUnchanged)
 
 TEST(ApplyLootFix, DatabaseHeldByAnotherProcessFailsAtOnce)
 {
-    const struct { const char *what, *sql, *error; } cases[] = {
+    const struct {
+        const char *what, *sql, *error;
+    } cases[] = {
         { "reader", "BEGIN; SELECT count(*) FROM _QKT_LootTables;",
           "Error 5 while stepping the statement.\n" },
         { "writer before commit", "BEGIN IMMEDIATE; UPDATE _QKT_LootTables SET Weight = 2;",
@@ -180,9 +186,9 @@ TEST(ApplyLootFix, WriteProtectedDatabase)
     create_loot_db(game.db, { "loot_raeuber_grosz" });
     ASSERT_EQ(chmod(game.db.c_str(), 0444), 0);
     // The root user ignores file modes, so the fix runs as an ordinary user.
-    for (const std::string &dir : { game.prefix.path, game.prefix.path + "/drive_c",
-                                    game.prefix.path + "/drive_c/Games", game.folder,
-                                    game.folder + "/export", game.folder + "/export/db" })
+    for (const std::string &dir :
+         { game.prefix.path, game.prefix.path + "/drive_c", game.prefix.path + "/drive_c/Games",
+           game.folder, game.folder + "/export", game.folder + "/export/db" })
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
 
     std::string out = game.prefix.path + "/stdout";

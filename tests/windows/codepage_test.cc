@@ -49,8 +49,8 @@ struct locale_case {
     const char *console_cp;
 };
 const locale_case locales[] = {
-    { "de_DE.UTF-8", "de_DE", "\xe4?\r\n", "850" },  // 1252 has no Cyrillic
-    { "ru_RU.UTF-8", "ru_RU", "a\xc6\r\n", "866" },  // 1251 best-fits the a-umlaut
+    { "de_DE.UTF-8", "de_DE", "\xe4?\r\n", "850" },   // 1252 has no Cyrillic
+    { "ru_RU.UTF-8", "ru_RU", "a\xc6\r\n", "866" },   // 1251 best-fits the a-umlaut
     { "ja_JP.UTF-8", "ja_JP", "a\x84G\r\n", "932" },  // and so does 932
 };
 // Locales whose ANSI code pages hold bidirectional marks as single bytes:
@@ -66,10 +66,12 @@ struct folder_case {
     const char *what, *windows, *host, *twin;
 };
 const folder_case folders[] = {
-    { "Latin a-umlaut, beside its plain-a twin", "C:\\Spiele\\Morv\u00e4nthel", "Spiele/Morv\u00e4nthel",
-      "Spiele/Morvanthel" },
-    { "Cyrillic", "C:\\\u0418\u0433\u0440\u044b\\\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c",
-      "\u0418\u0433\u0440\u044b/\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c", nullptr },
+    { "Latin a-umlaut, beside its plain-a twin", "C:\\Spiele\\Morv\u00e4nthel",
+      "Spiele/Morv\u00e4nthel", "Spiele/Morvanthel" },
+    { "Cyrillic",
+      "C:\\\u0418\u0433\u0440\u044b\\\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c",
+      "\u0418\u0433\u0440\u044b/\u041c\u043e\u0440\u0432\u0430\u043d\u0442\u0435\u043b\u044c",
+      nullptr },
     { "Japanese", "C:\\\u30b2\u30fc\u30e0\\Morvanthel", "\u30b2\u30fc\u30e0/Morvanthel", nullptr },
 };
 
@@ -130,8 +132,9 @@ struct environment : testing::Environment {
         for (const auto &l : bidi_locales)
             made_locales.push_back({ l[0], l[1] });
         for (const auto &l : made_locales) {
-            run_result made = run(prefixes[0], "C.UTF-8",
-                                  { "localedef", "-i", l.second, "-f", "UTF-8", locale_dir + "/" + l.first });
+            run_result made =
+                run(prefixes[0], "C.UTF-8",
+                    { "localedef", "-i", l.second, "-f", "UTF-8", locale_dir + "/" + l.first });
             ASSERT_EQ(made.status, 0) << made.out << made.err;
         }
         xvfb = start_xvfb(root + "/xvfb.log", &window_prefix.display);
@@ -172,8 +175,9 @@ const testing::Environment *const wine_environment =
 // reg under `locale`; returns reg's exit status.
 int set_target_folder(const prefix_case &prefix, const char *locale, const std::string &folder)
 {
-    return run(prefix, locale, { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v",
-                                 "target_folder", "/t", "REG_SZ", "/d", folder, "/f" })
+    return run(prefix, locale,
+               { "wine", "reg", "add", "HKCU\\Software\\VXN\\Morvanthel", "/v", "target_folder",
+                 "/t", "REG_SZ", "/d", folder, "/f" })
         .status;
 }
 
@@ -212,7 +216,8 @@ TEST(WindowsCodePage, AnyFolderNameInAnyCodePage)
 
                 run_result r = run(p, l.name, { "wine", HOTFIX_EXE }, "y\ny\n");
                 // The found line carries the name as stored, in UTF-8.
-                EXPECT_EQ(r.out, make_both_questions(say, std::string(f.windows) + "\\") + say.done + pause.out);
+                EXPECT_EQ(r.out, make_both_questions(say, std::string(f.windows) + "\\") +
+                                     say.done + pause.out);
                 EXPECT_EQ(r.err, "");
                 EXPECT_EQ(r.status, 0);
                 EXPECT_EQ(read_loot_names(game), fixed);
@@ -323,8 +328,9 @@ std::string run_on_terminal(const prefix_case &prefix, const char *locale, const
         if (step.keys)
             reached = write(terminal, step.keys, strlen(step.keys)) == (ssize_t)strlen(step.keys);
         else
-            reached = run(prefix, locale, { "wine", "taskkill", "/f", "/im", "morvanthel-hotfix.exe" })
-                          .status == 0;
+            reached =
+                run(prefix, locale, { "wine", "taskkill", "/f", "/im", "morvanthel-hotfix.exe" })
+                    .status == 0;
         if (!reached)
             break;
     }
@@ -381,7 +387,8 @@ TEST(WindowsCodePage, ConsoleCodePageIsLeftAsItWas)
         const char *what;
         std::vector<terminal_step> steps;
     } cases[] = {
-        { "all done, then a key", { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "k" } } },
+        { "all done, then a key",
+          { { "(y/n)", "y\r" }, { "(y/n)", "y\r" }, { "Alldone.", "" }, { "...", "k" } } },
         { "no to the folder", { { "(y/n)", "n\r" } } },
         { "no to the backup", { { "(y/n)", "y\r" }, { "(y/n)", "n\r" } } },
         { "Ctrl+C at the first question", { { "(y/n)", "\x03" } } },
@@ -399,7 +406,8 @@ TEST(WindowsCodePage, ConsoleCodePageIsLeftAsItWas)
         SCOPED_TRACE(std::string(l.name) + ": " + c.what);
         make_game(p.path + "/drive_c/Games/Morvanthel", broken);
         bool completed = false;
-        std::string shown = run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
+        std::string shown =
+            run_on_terminal(p, l.name, { "wine", CONSOLE_PARENT_EXE, exe }, c.steps, &completed);
         ASSERT_TRUE(completed) << shown;
         EXPECT_EQ(number_after(shown, "codepagebefore:"), l.console_cp);
         EXPECT_EQ(number_after(shown, "codepageafter:"), l.console_cp);
@@ -431,7 +439,8 @@ std::string lay_out_rows(const std::string &text, size_t width)
 // to wait for, then the keys, in turn). Returns the window's rows, and in
 // *status the command's exit status, or -1 when a step's text never
 // showed or the command did not end.
-std::string run_in_window(const char *locale, const std::string &command, const strings &steps, long *status)
+std::string run_in_window(const char *locale, const std::string &command, const strings &steps,
+                          long *status)
 {
     strings argv = { "wine", CONSOLE_WINDOW_EXE, command };
     argv.insert(argv.end(), steps.begin(), steps.end());
@@ -454,14 +463,17 @@ std::string run_in_window(const char *locale, const std::string &command, const 
 TEST(WindowsConsoleWindow, PiecesCutInsideCharactersShowWhole)
 {
     // The text, and its length in bytes in the program's code page.
-    const std::string latin_cyrillic_kana_castle = "Morv\u00e4nthel \u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0 \U0001f3f0";
+    const std::string latin_cyrillic_kana_castle =
+        "Morv\u00e4nthel \u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0 \U0001f3f0";
     const struct {
         const char *program, *locale;
         std::string text;
         size_t bytes;
     } cases[] = {
-        { CONSOLE_PIECES_EXE, "de_DE.UTF-8", latin_cyrillic_kana_castle, latin_cyrillic_kana_castle.size() },
-        { CONSOLE_PIECES_ACP_EXE, "ja_JP.UTF-8", "\u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0", 4 * 2 + 1 + 3 * 2 },
+        { CONSOLE_PIECES_EXE, "de_DE.UTF-8", latin_cyrillic_kana_castle,
+          latin_cyrillic_kana_castle.size() },
+        { CONSOLE_PIECES_ACP_EXE, "ja_JP.UTF-8", "\u0418\u0433\u0440\u044b \u30b2\u30fc\u30e0",
+          4 * 2 + 1 + 3 * 2 },
         { CONSOLE_PIECES_ACP_EXE, "ru_RU.UTF-8", "\u0418\u0433\u0440\u044b", 4 },
     };
     for (const auto &c : cases) {
@@ -498,9 +510,11 @@ TEST(WindowsConsoleWindow, ShowsEveryFolderNameAsStored)
             ASSERT_EQ(set_target_folder(window_prefix, l.name, f.windows), 0);
             std::string folder = std::string(f.windows) + "\\";
             std::string window = run_in_window(
-                l.name, exe, { "(y/n)", "y\r", "(y/n)", "y\r", pause.substr(0, pause.size() - 1), "k" }, &status);
-            EXPECT_EQ(window, lay_out_rows(make_first_question(shown, folder) + "y\n" + shown.ask_backup + "y\n" +
-                                               shown.done + pause,
+                l.name, exe,
+                { "(y/n)", "y\r", "(y/n)", "y\r", pause.substr(0, pause.size() - 1), "k" },
+                &status);
+            EXPECT_EQ(window, lay_out_rows(make_first_question(shown, folder) + "y\n" +
+                                               shown.ask_backup + "y\n" + shown.done + pause,
                                            80));
             EXPECT_EQ(status, 0);
             EXPECT_EQ(read_loot_names(game), fixed);

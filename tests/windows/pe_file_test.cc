@@ -37,8 +37,14 @@ struct file_bytes {
             value = value << 8 | (unsigned char)bytes[at + i];
         return value;
     }
-    uint16_t u16(size_t at) { return (uint16_t)read(at, 2); }
-    uint32_t u32(size_t at) { return read(at, 4); }
+    uint16_t u16(size_t at)
+    {
+        return (uint16_t)read(at, 2);
+    }
+    uint32_t u32(size_t at)
+    {
+        return read(at, 4);
+    }
 };
 
 // The parts of a PE32 image the tests look at.
@@ -62,10 +68,22 @@ struct pe_image {
         return !file.bad && file.u16(optional) == magic_pe32;
     }
 
-    uint16_t machine() { return file.u16(coff); }
-    uint32_t time_stamp() { return file.u32(coff + 4); }
-    uint16_t subsystem() { return file.u16(optional + 68); }
-    uint16_t dll_characteristics() { return file.u16(optional + 70); }
+    uint16_t machine()
+    {
+        return file.u16(coff);
+    }
+    uint32_t time_stamp()
+    {
+        return file.u32(coff + 4);
+    }
+    uint16_t subsystem()
+    {
+        return file.u16(optional + 68);
+    }
+    uint16_t dll_characteristics()
+    {
+        return file.u16(optional + 70);
+    }
 
     // Returns the file offset of `rva`, or 0 when no section holds it.
     size_t offset_of(uint32_t rva)

@@ -37,8 +37,10 @@ const dialogue_text say = make_dialogue_text("\r\n");
 // key (Windows' own cmd spaces the dots and ends the line).
 const std::string pause_prompt = "Press any key to continue... ";
 
-const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz", "loot_raeuber_gr" };
-const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross", "loot_raeuber_gr" };
+const names broken = { "loot_goblin", "LOOT_RAEUBER_GROSS", "loot_raeuber_grosz",
+                       "loot_raeuber_gr" };
+const names fixed = { "loot_goblin", "loot_raeuber_gross", "loot_raeuber_gross",
+                      "loot_raeuber_gr" };
 
 const char user_key[] = "HKCU\\Software\\VXN\\Morvanthel";
 const char machine_key[] =
@@ -46,7 +48,10 @@ const char machine_key[] =
 
 // The prefix shared by every test, and a folder that drive D: links to.
 std::string prefix, drive_d;
-std::string drive_c() { return prefix + "/drive_c"; }
+std::string drive_c()
+{
+    return prefix + "/drive_c";
+}
 
 // Runs `argv` with `input` as its standard input, for at most two minutes.
 run_result run(const strings &argv, const std::string &input = "")
@@ -139,7 +144,10 @@ struct held_lock {
         EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     }
-    ~held_lock() { sqlite3_close(db); }  // rolls the transaction back
+    ~held_lock()
+    {
+        sqlite3_close(db);
+    }  // rolls the transaction back
 };
 
 TEST(WindowsExe, ImportsOnlyWindowsOwnDlls)
@@ -177,15 +185,19 @@ TEST(WindowsExe, CarriesManifestAndVersion)
 TEST(WindowsPackage, HoldsTheExeAndTheirTextWithWindowsLineEnds)
 {
     temp_dir out;
-    ASSERT_EQ(run({ "cmake", "-E", "chdir", out.path, "cmake", "-E", "tar", "xf", HOTFIX_ZIP }).status, 0);
+    ASSERT_EQ(
+        run({ "cmake", "-E", "chdir", out.path, "cmake", "-E", "tar", "xf", HOTFIX_ZIP }).status,
+        0);
     std::set<std::string> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(out.path))
         if (entry.is_regular_file())
             files.insert(entry.path().lexically_relative(out.path).string());
     const std::string folder = std::filesystem::path(HOTFIX_ZIP).stem().string();
-    ASSERT_EQ(files, (std::set<std::string>{ folder + "/README.txt", folder + "/morvanthel-hotfix.exe" }));
+    ASSERT_EQ(files,
+              (std::set<std::string>{ folder + "/README.txt", folder + "/morvanthel-hotfix.exe" }));
 
-    EXPECT_TRUE(read_file(out.path + "/" + folder + "/morvanthel-hotfix.exe") == read_file(HOTFIX_EXE))
+    EXPECT_TRUE(read_file(out.path + "/" + folder + "/morvanthel-hotfix.exe") ==
+                read_file(HOTFIX_EXE))
         << "the zip holds another build of the exe";
     std::string text = read_file(out.path + "/" + folder + "/README.txt");
     EXPECT_NE(text.find("static.db4"), std::string::npos);
@@ -211,27 +223,33 @@ TEST(WindowsRun, FindsTheFolderAndFixesTheRows)
         { "current user's text gets a backslash, and wins",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel" },
             { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "D:\\Spiele\\Morvanthel\\" } },
-          "C:\\Games\\Morvanthel\\", drive_c() + "/Games/Morvanthel" },
+          "C:\\Games\\Morvanthel\\",
+          drive_c() + "/Games/Morvanthel" },
         { "current user's text ending in a backslash gets a second one",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\Morvanthel\\" } },
-          "C:\\Games\\Morvanthel\\\\", drive_c() + "/Games/Morvanthel" },
+          "C:\\Games\\Morvanthel\\\\",
+          drive_c() + "/Games/Morvanthel" },
         { "uninstall entry in the 32-bit view, unchanged, on drive D:",
           { { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "D:\\Spiele\\Morvanthel\\" },
             { machine_key, "InstallLocation", "REG_SZ", "/reg:64", "C:\\Wrong64\\" } },
-          "D:\\Spiele\\Morvanthel\\", drive_d + "/Spiele/Morvanthel" },
+          "D:\\Spiele\\Morvanthel\\",
+          drive_d + "/Spiele/Morvanthel" },
         { "current user's REG_EXPAND_SZ counts as absent",
           { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Wrong" },
             { machine_key, "InstallLocation", "REG_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } },
-          "C:\\Games\\Morvanthel\\", drive_c() + "/Games/Morvanthel" },
+          "C:\\Games\\Morvanthel\\",
+          drive_c() + "/Games/Morvanthel" },
         // The exe's ANSI code page is UTF-8, so the registry's narrow calls
         // give the folder as stored, whatever the locale's code page.
         { "non-ASCII folder",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Spiele\\Morv\xc3\xa4nthel" } },
-          "C:\\Spiele\\Morv\xc3\xa4nthel\\", drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
+          "C:\\Spiele\\Morv\xc3\xa4nthel\\",
+          drive_c() + "/Spiele/Morv\xc3\xa4nthel" },
         // A terminal that does bidi would show the line reversed from there.
         { "a right-to-left override in the folder, escaped",
           { { user_key, "target_folder", "REG_SZ", "", "C:\\Games\\\u202elehtnavroM" } },
-          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM\\", drive_c() + "/Games/\u202elehtnavroM" },
+          "C:\\Games\\\\xe2\\x80\\xaelehtnavroM\\",
+          drive_c() + "/Games/\u202elehtnavroM" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +274,8 @@ TEST(WindowsRun, NoInstallationFound)
           { { machine_key, "InstallLocation", "REG_SZ", "/reg:64", "C:\\Games\\Morvanthel\\" } } },
         { "values of other types",
           { { user_key, "target_folder", "REG_EXPAND_SZ", "", "C:\\Games\\Morvanthel" },
-            { machine_key, "InstallLocation", "REG_MULTI_SZ", "/reg:32", "C:\\Games\\Morvanthel\\" } } },
+            { machine_key, "InstallLocation", "REG_MULTI_SZ", "/reg:32",
+              "C:\\Games\\Morvanthel\\" } } },
     };
     std::string db = make_game(drive_c() + "/Games/Morvanthel", broken);
     for (const auto &c : cases) {
@@ -273,8 +292,8 @@ TEST(WindowsRun, FailedUpdateReportsItAndStillWaits)
 {
     const struct {
         const char *what;
-        const char *folder;     // as the uninstall entry holds it
-        const char *lock_sql;   // run by this process first, or null
+        const char *folder;    // as the uninstall entry holds it
+        const char *lock_sql;  // run by this process first, or null
         std::string error;
     } cases[] = {
         // Without a trailing backslash the relative path runs into the
@@ -363,7 +382,8 @@ TEST(WindowsRun, DatabasePathUpToSqlitesLimit)
         set_registry({ { user_key, "target_folder", "REG_SZ", "", windows } });
 
         run_result r = run_exe("y\ny\n");
-        std::string outcome = c.opens ? say.done : make_line(say, "Error 14 while opening the database.");
+        std::string outcome =
+            c.opens ? say.done : make_line(say, "Error 14 while opening the database.");
         EXPECT_EQ(r.out, make_both_questions(say, windows + "\\") + outcome + pause_prompt);
         EXPECT_EQ(r.status, c.opens ? 0 : 255);
         std::filesystem::copy_file(host + "/export/db/static.db4", copies.path + "/after.db4",
@@ -453,7 +473,7 @@ TEST(WindowsRun, SideFilesAreNamedBeforeTheBackupQuestion)
         const char *what;
         std::string folder, host;  // the game folder in the registry, and on the host
         bool (*leave)(const std::string &db);
-        std::string line;          // said before the backup question
+        std::string line;  // said before the backup question
         names after;
     } cases[] = {
         { "a log, in a folder with a space and a quote", "C:\\Games\\Morv anthel's",
@@ -480,8 +500,8 @@ TEST(WindowsRun, SideFilesAreNamedBeforeTheBackupQuestion)
         if (path_exists(db + "-wal"))
             after.push_back("loot_raeuber_gross");
         run_result r = run_exe("y\ny\n");
-        EXPECT_EQ(r.out, make_first_question(say, c.folder + "\\") + c.line + say.ask_backup + say.done +
-                             pause_prompt);
+        EXPECT_EQ(r.out, make_first_question(say, c.folder + "\\") + c.line + say.ask_backup +
+                             say.done + pause_prompt);
         EXPECT_EQ(r.status, 0);
         EXPECT_FALSE(path_exists(db + "-wal"));
         EXPECT_FALSE(path_exists(db + "-journal"));
@@ -527,8 +547,11 @@ TEST(WindowsRun, HotJournalLeftInAReadOnlyFolderIsAFailedClose)
         { "an empty journal, rows renamed", broken,
           [](const std::string &db) { return write_file(db + "-journal", ""); },
           make_line(say, "Error 10 while closing the database."), true },
-        { "a zeroed journal, nothing to rename", { "loot_goblin" }, leave_zeroed_journal,
-          say.done, false },
+        { "a zeroed journal, nothing to rename",
+          { "loot_goblin" },
+          leave_zeroed_journal,
+          say.done,
+          false },
     };
     const std::string folder = "C:\\Games\\Morvanthel";
     set_registry({ { user_key, "target_folder", "REG_SZ", "", folder } });

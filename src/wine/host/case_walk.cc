@@ -74,7 +74,7 @@ wine_status follow_case_blind(const char *path, bool last, int *listings, folder
         end--;
     char shown[PATH_MAX] = "/", name[PATH_MAX];
     char *match = nullptr;  // the entry taken for `name`, when it had to be looked for
-    size_t n = 0;  // the length of `shown`, 0 while it is "/"
+    size_t n = 0;           // the length of `shown`, 0 while it is "/"
     int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0)
         return wine_not_found;

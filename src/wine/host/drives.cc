@@ -31,7 +31,10 @@ namespace {
 // letter is taken, as for a program that Wine started outside drive_c.
 const char current_drive[] = "z:";
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // A growing text, always ending in a zero byte: the host path, or the
 // names of the Windows path, each after a '/'.
@@ -107,8 +110,8 @@ wine_status append_verbatim(host_path *names, const char *text)
 {
     while (*text) {
         size_t length = strcspn(text, "\\/");
-        if (text[length] == '/' || (length == 0 && text[0]) ||
-            (length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.'))
+        if (text[length] == '/' || (length == 0 && text[0]) || (length == 1 && text[0] == '.') ||
+            (length == 2 && text[0] == '.' && text[1] == '.'))
             return wine_refused;
         if (append_component(names, text, length) != wine_ok)
             return wine_no_memory;
@@ -160,7 +163,7 @@ wine_status append_windows_names(host_path *names, const char *path)
     // A drive-relative C:a starts at the drive's root: the current folder
     // of a program that Wine started is on another drive.
     bool lettered = isalpha((unsigned char)path[0]) && path[1] == ':';
-    char drive[] = {path[0], ':'};
+    char drive[] = { path[0], ':' };
     if (append_component(names, lettered ? drive : current_drive, 2) != wine_ok)
         return wine_no_memory;
     size_t root = names->used;
@@ -211,8 +214,8 @@ wine_status match_case(host_path *path, size_t start)
         return wine_ok;
     char *match;
     path->text[start - 1] = 0;
-    wine_status rc = find_case_blind_entry(AT_FDCWD, path->text, path->text + start,
-                                   path->used - start, &match);
+    wine_status rc =
+        find_case_blind_entry(AT_FDCWD, path->text, path->text + start, path->used - start, &match);
     path->text[start - 1] = '/';
     if (rc != wine_ok || !match)
         return rc;
@@ -287,7 +290,7 @@ wine_status map_names(host_path *mapped, const char *prefix, const char *names, 
 // map_real_drive_path describe, the device resolved when `resolve` is set.
 char *map_path(const char *prefix, const char *path, bool resolve)
 {
-    host_path names = {nullptr, 0, 0};
+    host_path names = { nullptr, 0, 0 };
     wine_status rc = append_windows_names(&names, path);
     if (rc == wine_no_memory) {
         free(names.text);
@@ -297,7 +300,7 @@ char *map_path(const char *prefix, const char *path, bool resolve)
         free(names.text);
         return strdup(unreachable_host_path);
     }
-    host_path mapped = {nullptr, 0, 0};
+    host_path mapped = { nullptr, 0, 0 };
     rc = map_names(&mapped, prefix, names.text, resolve);
     free(names.text);
     if (rc != wine_ok) {

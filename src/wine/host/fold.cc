@@ -21,6 +21,8 @@ struct upcase_range {
     uint32_t stride;
 };
 
+// make-fold-table.sh writes the table as it prints it.
+// clang-format off
 // make-fold-table.sh: begin
 const upcase_range upcase_ranges[] = {
     { 0x0061, 0x007A, -32, 1 }, { 0x00E0, 0x00F6, -32, 1 }, { 0x00F8, 0x00FE, -32, 1 },
@@ -80,6 +82,7 @@ const upcase_range upcase_ranges[] = {
     { 0xAB70, 0xABBF, -38864, 1 }, { 0xFF41, 0xFF5A, -32, 1 },
 };
 // make-fold-table.sh: end
+// clang-format on
 
 // Marks a byte outside any valid sequence, apart from every code point.
 const uint32_t raw_byte = 0x110000;
@@ -123,7 +126,8 @@ bool match_upcased(const char *a, size_t a_length, const char *b, size_t b_lengt
     size_t i = 0, j = 0;
     while (i < a_length && j < b_length) {
         size_t x_used, y_used;
-        if (next_upcased(x + i, a_length - i, &x_used) != next_upcased(y + j, b_length - j, &y_used))
+        if (next_upcased(x + i, a_length - i, &x_used) !=
+            next_upcased(y + j, b_length - j, &y_used))
             return false;
         i += x_used;
         j += y_used;

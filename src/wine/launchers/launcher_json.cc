@@ -17,7 +17,10 @@ namespace {
 struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events> {
     tree_walk *w;
 
-    bool Default() { return take_tree_other(w); }
+    bool Default()
+    {
+        return take_tree_other(w);
+    }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
         return take_tree_scalar(w, text, length);
@@ -26,10 +29,22 @@ struct json_events : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, json_events
     {
         return take_tree_scalar(w, text, length);
     }
-    bool StartObject() { return open_tree(w, true); }
-    bool EndObject(rapidjson::SizeType) { return close_tree(w); }
-    bool StartArray() { return open_tree(w, false); }
-    bool EndArray(rapidjson::SizeType) { return close_tree(w); }
+    bool StartObject()
+    {
+        return open_tree(w, true);
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        return close_tree(w);
+    }
+    bool StartArray()
+    {
+        return open_tree(w, false);
+    }
+    bool EndArray(rapidjson::SizeType)
+    {
+        return close_tree(w);
+    }
 };
 
 wine_status parse_json(const char *text, size_t, tree_walk *w)
@@ -38,7 +53,7 @@ wine_status parse_json(const char *text, size_t, tree_walk *w)
     events.w = w;
     rapidjson::CrtAllocator allocator;
     rapidjson::Reader reader(&allocator);
-    rapidjson::StringStream in(text);  // the text holds no NUL but its end
+    rapidjson::StringStream in(text);                          // the text holds no NUL but its end
     reader.Parse<rapidjson::kParseIterativeFlag>(in, events);  // damaged: what came before stands
     return wine_ok;
 }

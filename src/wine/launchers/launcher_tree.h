@@ -41,13 +41,13 @@ struct tree_frame {
 // found at the end of one is given to `take`.
 struct tree_walk {
     const char *const *paths;
-    int path_count;             // at most 8
-    bool fold_case;             // keys are compared regardless of ASCII case
+    int path_count;  // at most 8
+    bool fold_case;  // keys are compared regardless of ASCII case
     take_path take;
     void *context;
-    int depth;                  // collections open
-    int taken;                  // paths given so far
-    wine_status rc;             // wine_ok, or what `take` failed with
+    int depth;       // collections open
+    int taken;       // paths given so far
+    wine_status rc;  // wine_ok, or what `take` failed with
     tree_frame frames[tree_depth_limit];
 };
 

@@ -34,17 +34,17 @@ enum place_base { base_home, base_data, base_config };
 
 // What is looked at in a place.
 enum place_kind {
-    place_folder,           // the folder itself
-    place_entries,          // each entry
-    place_entries_pfx,      // each entry, and its pfx/ (Proton's layout)
-    place_entries_prefix,   // each entry, and its prefix/
-    place_bottles,          // each entry, and where its placeholder.yml points
-    place_bottles_settings, // Bottles' data.yml: the bottles of its own folder
-    place_steam_root,       // the compatdata of each library of this Steam
-    place_heroic_configs,   // the winePrefix of each *.json, and its pfx/
-    place_heroic_settings,  // Heroic's config.json: the global prefix and its pfx/,
-                            // and the folder of new games' prefixes
-    place_lutris_configs,   // the game's prefix of each *.yml, or the one above its exe
+    place_folder,            // the folder itself
+    place_entries,           // each entry
+    place_entries_pfx,       // each entry, and its pfx/ (Proton's layout)
+    place_entries_prefix,    // each entry, and its prefix/
+    place_bottles,           // each entry, and where its placeholder.yml points
+    place_bottles_settings,  // Bottles' data.yml: the bottles of its own folder
+    place_steam_root,        // the compatdata of each library of this Steam
+    place_heroic_configs,    // the winePrefix of each *.json, and its pfx/
+    place_heroic_settings,   // Heroic's config.json: the global prefix and its pfx/,
+                             // and the folder of new games' prefixes
+    place_lutris_configs,    // the game's prefix of each *.yml, or the one above its exe
 };
 
 struct place {
@@ -84,8 +84,7 @@ const place places[] = {
     { base_data, "bottles/bottles", place_bottles },
     { base_home, ".var/app/com.usebottles.bottles/data/bottles/bottles", place_bottles },
     { base_data, "bottles/data.yml", place_bottles_settings },
-    { base_home, ".var/app/com.usebottles.bottles/data/bottles/data.yml",
-      place_bottles_settings },
+    { base_home, ".var/app/com.usebottles.bottles/data/bottles/data.yml", place_bottles_settings },
     // winetricks, PlayOnLinux, CrossOver
     { base_data, "wineprefixes", place_entries },
     { base_home, ".PlayOnLinux/wineprefix", place_entries },
@@ -120,8 +119,8 @@ wine_status add_candidate(prefix_search *s, const char *path)
     for (size_t i = 0; i < list->count; i++)
         if (strcmp(list->items[i].path, real) == 0)
             return wine_ok;
-    if (!grow_room((void **)&list->items, &list->capacity, sizeof *list->items, list->count + 1,
-                   16, SIZE_MAX))
+    if (!grow_room((void **)&list->items, &list->capacity, sizeof *list->items, list->count + 1, 16,
+                   SIZE_MAX))
         return wine_no_memory;
     char *copy = strdup(real);
     if (!copy)
@@ -377,8 +376,11 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     const char *home = env->home;
     if (!home || !*home)
         return wine_ok;
-    prefix_search s = { home, find_base(env->xdg_data_home, ".local/share", home),
-                        find_base(env->xdg_config_home, ".config", home), list, {} };
+    prefix_search s = { home,
+                        find_base(env->xdg_data_home, ".local/share", home),
+                        find_base(env->xdg_config_home, ".config", home),
+                        list,
+                        {} };
     s.steam.home = home;
     wine_status rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
@@ -399,4 +401,3 @@ void free_wine_prefixes(wine_prefix_list *list)
     free(list->items);
     *list = {};
 }
-

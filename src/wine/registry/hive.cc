@@ -162,7 +162,7 @@ wine_status read_header(hive_scan *s, reg_line *l, bool *any, int *arch)
             size_t len = (size_t)(l->end - l->p);
             int a = len == 11 && !memcmp(l->p, "#arch=win32", 11)   ? 32
                     : len == 11 && !memcmp(l->p, "#arch=win64", 11) ? 64
-                                                                     : -1;
+                                                                    : -1;
             if (a < 0 || (*arch && a != *arch))
                 return wine_not_found;
             *arch = a;
@@ -286,4 +286,3 @@ wine_status read_hive_key_stepwise(const char *file, const char *path, bool wow6
         free_hive_key(key);
     return rc;
 }
-

@@ -61,7 +61,7 @@ wine_status add_key_section(hive_key *k, size_t file_at)
     k->sections = (hive_section *)sections;
     if (rc != wine_ok)
         return rc;
-    k->sections[k->count++] = {k->len, k->len, file_at};
+    k->sections[k->count++] = { k->len, k->len, file_at };
     return wine_ok;
 }
 

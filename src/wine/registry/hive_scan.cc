@@ -60,7 +60,7 @@ bool is_swallowed(hive_scan *s, size_t at)
         return false;
     settle_key_line(s);
     if (s->key_form != form_well_formed)
-        return false;  // Wine reads no values outside a key
+        return false;   // Wine reads no values outside a key
     size_t start = at;  // first line of the run that could go on
     while (start > s->floor && follows_backslash(s, start)) {
         size_t p = start - 1;
@@ -116,8 +116,8 @@ wine_status pass_long_line(hive_scan *s, size_t start, bool keys)
     // into the line.
     bool blank = !own_key;
     bool swallowed = blank && is_swallowed(s, start);
-    bool escaped = false;   // in the key line, after an unpaired backslash
-    char tail[2] = {0, 0};  // the line's last two bytes
+    bool escaped = false;     // in the key line, after an unpaired backslash
+    char tail[2] = { 0, 0 };  // the line's last two bytes
     size_t from = own_key ? s->key_at + 1 : start;
     for (;;) {
         const char *nl = (const char *)memchr(s->in.bytes + from, '\n', s->in.len - from);

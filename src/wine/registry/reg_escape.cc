@@ -53,14 +53,22 @@ long read_reg_unit(reg_reader *r, int stop)
         c = r->p[1];
         r->p += 2;
         switch (c) {
-        case 'a': return '\a';
-        case 'b': return '\b';
-        case 'e': return 0x1b;
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        case 'v': return '\v';
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'e':
+            return 0x1b;
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
         case 'x': {
             unsigned v = 0;
             int n = 0;

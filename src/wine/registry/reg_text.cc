@@ -36,7 +36,7 @@ unsigned short *decode_caller_text(const char *text, bool path, size_t *count)
     unsigned short *units = (unsigned short *)malloc((len + 1) * sizeof *units);
     if (!units)
         return nullptr;
-    reg_reader r = {(const unsigned char *)text, (const unsigned char *)text + len, 0, false};
+    reg_reader r = { (const unsigned char *)text, (const unsigned char *)text + len, 0, false };
     for (long u; (u = read_reg_unit(&r, -1)) >= 0;) {
         if (path && u == '\\' && (n == 0 || units[n - 1] == '\\'))
             continue;
@@ -60,7 +60,7 @@ bool match_units(const unsigned short *a, size_t n, const char *ascii)
 
 int match_key_line(const char *p, const char *limit, const unsigned short *want, size_t n)
 {
-    reg_reader r = {(const unsigned char *)p + 1, (const unsigned char *)limit, 0, true};
+    reg_reader r = { (const unsigned char *)p + 1, (const unsigned char *)limit, 0, true };
     size_t i = 0;
     bool after_sep = true;  // drops leading and doubled separators
     for (;;) {
@@ -92,7 +92,7 @@ int match_key_line(const char *p, const char *limit, const unsigned short *want,
 
 bool check_key_line(const char *p, const char *limit)
 {
-    reg_reader r = {(const unsigned char *)p + 1, (const unsigned char *)limit, 0, true};
+    reg_reader r = { (const unsigned char *)p + 1, (const unsigned char *)limit, 0, true };
     long u;
     while ((u = read_reg_unit(&r, ']')) >= 0)
         ;
@@ -152,7 +152,7 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
             return nullptr;
         p++;
     } else if (*p == '"') {
-        reg_reader r = {(const unsigned char *)p + 1, (const unsigned char *)l->end, 0, true};
+        reg_reader r = { (const unsigned char *)p + 1, (const unsigned char *)l->end, 0, true };
         size_t i = 0;
         for (;;) {
             long u = read_reg_unit(&r, '"');

@@ -11,22 +11,14 @@ namespace {
 // The bytes a quoted string holds as they are: printable ASCII, which is
 // the same in UTF-8, but for the quote and the escape.
 const unsigned char plain_in_string[256] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 void put_byte(reg_sink *s, unsigned b)
@@ -180,7 +172,7 @@ bool continues_hex(const reg_line *l, bool inside)
 
 reg_sink make_reg_sink(unsigned char *out, size_t cap)
 {
-    reg_sink s = {out, out ? cap : 0, 0, 0, -1};
+    reg_sink s = { out, out ? cap : 0, 0, 0, -1 };
     return s;
 }
 
@@ -192,16 +184,16 @@ wine_status decode_value(const char *p, reg_line l, const char *limit, reg_sink 
         const char *tag;
         unsigned long type;
     } strings[] = {
-        {"\"", reg_text_sz},
-        {"str:\"", reg_text_sz},
-        {"str(2):\"", reg_text_expand_sz},
-        {"str(7):\"", reg_text_multi_sz},
+        { "\"", reg_text_sz },
+        { "str:\"", reg_text_sz },
+        { "str(2):\"", reg_text_expand_sz },
+        { "str(7):\"", reg_text_multi_sz },
     };
     for (size_t i = 0; i < sizeof strings / sizeof *strings; i++) {
         if (!starts_with(p, end, strings[i].tag))
             continue;
-        reg_reader r = {(const unsigned char *)p + strlen(strings[i].tag),
-                    (const unsigned char *)end, 0, true};
+        reg_reader r = { (const unsigned char *)p + strlen(strings[i].tag),
+                         (const unsigned char *)end, 0, true };
         long u;
         do {
             // Runs of plain bytes are copied whole.
@@ -233,8 +225,8 @@ wine_status decode_value(const char *p, reg_line l, const char *limit, reg_sink 
     }
     if (!(p = skip_hex_tag(p, end, &hex_type)))
         return wine_not_found;
-    bool text = hex_type == reg_text_sz || hex_type == reg_text_expand_sz ||
-                hex_type == reg_text_multi_sz;
+    bool text =
+        hex_type == reg_text_sz || hex_type == reg_text_expand_sz || hex_type == reg_text_multi_sz;
     s->odd = -1;
     for (;;) {
         if (!(p = read_hex_list(p, end, s, text)))

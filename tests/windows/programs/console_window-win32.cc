@@ -88,8 +88,8 @@ std::string take_screen_text(void)
     if (rows == L"\n")
         rows.clear();
     std::string text(rows.size() * 3, '\0');
-    int n = WideCharToMultiByte(CP_UTF8, 0, rows.data(), (int)rows.size(), &text[0], (int)text.size(),
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, rows.data(), (int)rows.size(), &text[0],
+                                (int)text.size(), nullptr, nullptr);
     text.resize(n > 0 ? (size_t)n : 0);
     return text;
 }
@@ -107,10 +107,12 @@ int wmain(int argc, wchar_t **argv)
     if (!AllocConsole())
         return 2;
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
-    console_in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &inherit, OPEN_EXISTING, 0, nullptr);
-    console_out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, OPEN_EXISTING, 0, nullptr);
+    console_in =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    console_out =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
     if (console_in == INVALID_HANDLE_VALUE || console_out == INVALID_HANDLE_VALUE)
         return 2;
 
@@ -124,7 +126,8 @@ int wmain(int argc, wchar_t **argv)
     start.hStdError = console_out;
     PROCESS_INFORMATION child;
     std::wstring command = argv[1];
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child))
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                        &child))
         return 2;
 
     bool reached = true;
@@ -137,7 +140,8 @@ int wmain(int argc, wchar_t **argv)
     if (!ended)
         TerminateProcess(child.hProcess, 1);
 
-    std::string text = "status " + std::to_string(ended ? (long long)status : -1) + "\n" + take_screen_text();
+    std::string text =
+        "status " + std::to_string(ended ? (long long)status : -1) + "\n" + take_screen_text();
     DWORD written = 0;
     WriteFile(report, text.data(), (DWORD)text.size(), &written, nullptr);
     return reached && ended ? 0 : 1;

@@ -26,10 +26,14 @@ testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_
 struct drive_prefix {
     temp_dir prefix;
     std::string c = prefix.path + "/drive_c";
-    drive_prefix() { make_prefix_drives(prefix.path); }
+    drive_prefix()
+    {
+        make_prefix_drives(prefix.path);
+    }
     std::string map(const std::string &path, bool real = false) const
     {
-        char *host = (real ? map_real_drive_path : map_drive_path)(prefix.path.c_str(), path.c_str());
+        char *host =
+            (real ? map_real_drive_path : map_drive_path)(prefix.path.c_str(), path.c_str());
         std::string result = host ? host : "<null>";
         free(host);
         return result;
@@ -53,13 +57,19 @@ TEST(DrivePath, FormsOfPaths)
     std::filesystem::create_directories(p.c + "/Games/Morvanthel/export/db");
     std::filesystem::create_directories(p.prefix.path + "/dosdevices/unc/fileserver");
     std::filesystem::create_directories(p.prefix.path + "/shares/Games/Morvanthel");
-    ASSERT_EQ(0, symlink("../../../shares", (p.prefix.path + "/dosdevices/unc/fileserver/Public").c_str()));
+    ASSERT_EQ(0, symlink("../../../shares",
+                         (p.prefix.path + "/dosdevices/unc/fileserver/Public").c_str()));
     const std::string cwd = current_folder();
     // Host paths below <prefix>/dosdevices/.
-    const struct { const char *windows; std::string host; } cases[] = {
+    const struct {
+        const char *windows;
+        std::string host;
+    } cases[] = {
         // Drive letters; names matched by case; "." and ".." in the text.
-        { "C:\\Games\\Morvanthel\\export\\db\\static.db4", "c:/Games/Morvanthel/export/db/static.db4" },
-        { "c:\\games\\MORVANTHEL\\Export\\DB\\static.db4", "c:/Games/Morvanthel/export/db/static.db4" },
+        { "C:\\Games\\Morvanthel\\export\\db\\static.db4",
+          "c:/Games/Morvanthel/export/db/static.db4" },
+        { "c:\\games\\MORVANTHEL\\Export\\DB\\static.db4",
+          "c:/Games/Morvanthel/export/db/static.db4" },
         { "C:/Games//Morvanthel\\\\export", "c:/Games/Morvanthel/export" },
         { "C:\\Games\\Morvanthel\\.\\x\\..\\export", "c:/Games/Morvanthel/export" },
         { "C:\\..\\..\\Games", "c:/Games" },
@@ -135,9 +145,20 @@ const struct fold_case {
     { "Greek alpha with ypogegrammeni", "\xe1\xbe\x80", "\xe1\xbe\x88", true },
     { "long s is not S", "Stadt", "\xc5\xbftadt", false },
     { "long s is not s", "stadt", "\xc5\xbftadt", false },
-    { "Kelvin sign is not K", "\xe2\x84\xaa" "elvin", "Kelvin", false },
-    { "Kelvin sign is not k", "\xe2\x84\xaa" "elvin", "kelvin", false },
-    { "capital sharp s is not sharp s", "Stra\xc3\x9f" "e", "STRA\xe1\xba\x9e" "E", false },
+    { "Kelvin sign is not K",
+      "\xe2\x84\xaa"
+      "elvin",
+      "Kelvin", false },
+    { "Kelvin sign is not k",
+      "\xe2\x84\xaa"
+      "elvin",
+      "kelvin", false },
+    { "capital sharp s is not sharp s",
+      "Stra\xc3\x9f"
+      "e",
+      "STRA\xe1\xba\x9e"
+      "E",
+      false },
     { "final sigma is not sigma", "\xcf\x83", "\xcf\x82", false },
     { "final sigma is not capital sigma", "\xce\xa3", "\xcf\x82", false },
     { "Ohm sign is not omega", "\xe2\x84\xa6", "\xcf\x89", false },
@@ -149,7 +170,10 @@ const struct fold_case {
     { "Turkish dotted I is not i", "i", "\xc4\xb0", false },
     { "titlecase dz is not DZ", "\xc7\x84", "\xc7\x85", false },
     { "Deseret beyond the first plane", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", false },
-    { "sharp s is not SS", "STRASSE", "stra\xc3\x9f" "e", false },
+    { "sharp s is not SS", "STRASSE",
+      "stra\xc3\x9f"
+      "e",
+      false },
     { "different letters", "\xd0\x96", "\xd0\xb7", false },
     { "a longer name", "\xc3\x84x", "\xc3\xa4", false },
 };
@@ -180,7 +204,10 @@ TEST(DrivePath, ShownWithTheDrivesLinkResolved)
     ASSERT_EQ(0, symlink("../nowhere", (dosdevices + "e:").c_str()));
     ASSERT_TRUE(write_file(p.prefix.path + "/file", ""));
     ASSERT_EQ(0, symlink("../file", (dosdevices + "f:").c_str()));
-    const struct { const char *windows; std::string host; } cases[] = {
+    const struct {
+        const char *windows;
+        std::string host;
+    } cases[] = {
         { "C:\\games\\morvanthel\\export\\db\\static.db4",
           real_c + "/Games/Morvanthel/export/db/static.db4" },
         { "C:\\Games", real_c + "/Games" },
@@ -224,11 +251,14 @@ TEST(DrivePath, MatchesNamesByWinesUppercase)
 
 TEST(FoldNames, CodePoints)
 {
-    const struct { uint32_t c, upper; } cases[] = {
-        { 'a', 'A' }, { 'Z', 'Z' }, { 0xE4, 0xC4 }, { 0xDF, 0xDF }, { 0x1E9E, 0x1E9E },
-        { 0xFF, 0x178 }, { 0x101, 0x100 }, { 0x100, 0x100 }, { 0x3C3, 0x3A3 }, { 0x3C2, 0x3C2 },
-        { 0x17F, 0x17F }, { 0x212A, 0x212A }, { 0x2126, 0x2126 }, { 0x3C9, 0x3A9 },
-        { 0x436, 0x416 }, { 0xFF5A, 0xFF3A }, { 0x10428, 0x10428 }, { 0x10FFFF, 0x10FFFF },
+    const struct {
+        uint32_t c, upper;
+    } cases[] = {
+        { 'a', 'A' },         { 'Z', 'Z' },           { 0xE4, 0xC4 },   { 0xDF, 0xDF },
+        { 0x1E9E, 0x1E9E },   { 0xFF, 0x178 },        { 0x101, 0x100 }, { 0x100, 0x100 },
+        { 0x3C3, 0x3A3 },     { 0x3C2, 0x3C2 },       { 0x17F, 0x17F }, { 0x212A, 0x212A },
+        { 0x2126, 0x2126 },   { 0x3C9, 0x3A9 },       { 0x436, 0x416 }, { 0xFF5A, 0xFF3A },
+        { 0x10428, 0x10428 }, { 0x10FFFF, 0x10FFFF },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.c);
@@ -250,8 +280,8 @@ std::string ask_wine_exist(const std::string &prefix, const std::vector<std::str
         line += "(if exist " + paths[i] + " echo " + std::to_string(i) + ")&";
     line += "echo end";
     program_start start;
-    start.argv = {"wine", "cmd", "/c", line};
-    start.env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
+    start.argv = { "wine", "cmd", "/c", line };
+    start.env = { "WINEPREFIX=" + prefix, "WINEDEBUG=-all", "LC_ALL=C.UTF-8" };
     run_result run = run_program(start, "", 120);
     if (run.status != 0)
         return "";
@@ -293,7 +323,10 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
         paths.push_back("C:\\" + tag + "\\" + folder + "\\" + c.asked + "\\x");
         expected.push_back(c.found);
     }
-    const struct { std::string windows; bool found; } forms[] = {
+    const struct {
+        std::string windows;
+        bool found;
+    } forms[] = {
         { "\\\\" + tag + "\\Games\\Morvanthel\\x", true },
         { "\\\\" + tag + "\\GAMES\\morvanthel\\x", true },
         { "\\\\?\\UNC\\" + tag + "\\Games\\Morvanthel\\x", true },

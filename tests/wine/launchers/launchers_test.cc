@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::string_literals;
 
-typedef wine_status (*reader)(const char *file, const char *const *paths, int count,
-                              take_path take, void *context);
+typedef wine_status (*reader)(const char *file, const char *const *paths, int count, take_path take,
+                              void *context);
 
 // Keeps each path, after "N:" when found at key path N other than the first.
 wine_status collect(const char *path, int key, void *context)
@@ -69,84 +69,115 @@ std::string nested(int depth, const std::string &open, const std::string &close,
     return out;
 }
 
-const std::string long_title = "Morvanthel The Long Winter of the Northern Reaches Definitive Edition";
+const std::string long_title =
+    "Morvanthel The Long Winter of the Northern Reaches Definitive Edition";
 
 TEST(LauncherFiles, LutrisYaml)
 {
-    check_cases(read_yaml_file, { "game/prefix", "game/exe" }, {
-        { "an exe and no prefix", "@lutris-exe.yml",
-          { "1:/home/deck/Games/morvanthel/drive_c/Games/Morv\xC3\xA4nthel/Morvanthel.exe" } },
-        { "an exe and a prefix, in the file's order", "game:\n  exe: /g/m.exe\n  prefix: /p\n",
-          { "1:/g/m.exe", "/p" } },
-        { "4 KiB of NULs after a sound file", "@lutris-crashed.yml", { "/games/start" } },
-        { "escapes in double quotes, folded; nested mappings first", "@lutris-escapes.yml",
-          { "1:/x/morv.exe", "/run/media/j\xC3\xB3zef/Games/Morv\xC3\xA4nthel \xC5\x81\xC3\xB3" "d\xC5\xBA "
-            "\xF0\x9F\x98\x80\tx\\y" } },
-        { "plain value folded", "@lutris-folded-plain.yml",
-          { "/run/media/deck/SD Card 512/Lutris/" + long_title } },
-        { "single quotes doubled and folded", "@lutris-folded-single.yml",
-          { "/run/media/deck/SD Card 512/Lutris/Morvanthel: it's " + long_title } },
-        { "document start", "@lutris-start.yml", { "/games/start" } },
-        { "comments, keys in any order, flow style",
-          "# by hand\nname: x  # the name\ngame: {exe: a.exe, prefix: /flow}  # one line\n",
-          { "1:a.exe", "/flow" } },
-        { "a complex key before game", "? [a, b]\n: c\ngame:\n  prefix: /after\n", { "/after" } },
-        { "only the first document", "game:\n  prefix: /one\n---\ngame:\n  prefix: /two\n",
-          { "/one" } },
-        { "null, an alias, a list and another block give nothing",
-          "x: &a /alias\ngame:\n  prefix: null\n  prefix: ~\n  prefix: *a\n  prefix: [/list]\n"
-          "system:\n  prefix: /system\n",
-          {} },
-        { "quoted ~ is text", "game:\n  prefix: '~'\n", { "~" } },
-        { "cut short: what came before stands", "game:\n  prefix: /kept\nwine: {version: [\n",
-          { "/kept" } },
-        { "not closed", "game:\n  prefix: \"/unclosed\n", {} },
-        { "within the nesting limit",
-          "x: " + nested(30, "[", "]", "") + "\ngame: {prefix: /deep}\n", { "/deep" } },
-        { "past the nesting limit the file ends",
-          "x: " + nested(40, "[", "]", "") + "\ngame: {prefix: /deep}\n", {} },
-    });
+    check_cases(
+        read_yaml_file, { "game/prefix", "game/exe" },
+        {
+            { "an exe and no prefix",
+              "@lutris-exe.yml",
+              { "1:/home/deck/Games/morvanthel/drive_c/Games/Morv\xC3\xA4nthel/Morvanthel.exe" } },
+            { "an exe and a prefix, in the file's order",
+              "game:\n  exe: /g/m.exe\n  prefix: /p\n",
+              { "1:/g/m.exe", "/p" } },
+            { "4 KiB of NULs after a sound file", "@lutris-crashed.yml", { "/games/start" } },
+            { "escapes in double quotes, folded; nested mappings first",
+              "@lutris-escapes.yml",
+              { "1:/x/morv.exe", "/run/media/j\xC3\xB3zef/Games/Morv\xC3\xA4nthel \xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA "
+                                 "\xF0\x9F\x98\x80\tx\\y" } },
+            { "plain value folded",
+              "@lutris-folded-plain.yml",
+              { "/run/media/deck/SD Card 512/Lutris/" + long_title } },
+            { "single quotes doubled and folded",
+              "@lutris-folded-single.yml",
+              { "/run/media/deck/SD Card 512/Lutris/Morvanthel: it's " + long_title } },
+            { "document start", "@lutris-start.yml", { "/games/start" } },
+            { "comments, keys in any order, flow style",
+              "# by hand\nname: x  # the name\ngame: {exe: a.exe, prefix: /flow}  # one line\n",
+              { "1:a.exe", "/flow" } },
+            { "a complex key before game",
+              "? [a, b]\n: c\ngame:\n  prefix: /after\n",
+              { "/after" } },
+            { "only the first document",
+              "game:\n  prefix: /one\n---\ngame:\n  prefix: /two\n",
+              { "/one" } },
+            { "null, an alias, a list and another block give nothing",
+              "x: &a /alias\ngame:\n  prefix: null\n  prefix: ~\n  prefix: *a\n  prefix: [/list]\n"
+              "system:\n  prefix: /system\n",
+              {} },
+            { "quoted ~ is text", "game:\n  prefix: '~'\n", { "~" } },
+            { "cut short: what came before stands",
+              "game:\n  prefix: /kept\nwine: {version: [\n",
+              { "/kept" } },
+            { "not closed", "game:\n  prefix: \"/unclosed\n", {} },
+            { "within the nesting limit",
+              "x: " + nested(30, "[", "]", "") + "\ngame: {prefix: /deep}\n",
+              { "/deep" } },
+            { "past the nesting limit the file ends",
+              "x: " + nested(40, "[", "]", "") + "\ngame: {prefix: /deep}\n",
+              {} },
+        });
 }
 
 TEST(LauncherFiles, BottlesYaml)
 {
-    check_cases(read_yaml_file, { "Path", "custom_bottles_path" }, {
-        { "a placeholder", "@bottles-placeholder.yml", { "/mnt/Spiele/Bottles/Morv\xC3\xA4nthel" } },
-        { "Bottles' settings", "@bottles-data.yml",
-          { "1:/run/media/deck/SD Card 512/Bottles for " + long_title } },
-    });
+    check_cases(read_yaml_file, { "Path", "custom_bottles_path" },
+                {
+                    { "a placeholder",
+                      "@bottles-placeholder.yml",
+                      { "/mnt/Spiele/Bottles/Morv\xC3\xA4nthel" } },
+                    { "Bottles' settings",
+                      "@bottles-data.yml",
+                      { "1:/run/media/deck/SD Card 512/Bottles for " + long_title } },
+                });
 }
 
 TEST(LauncherFiles, HeroicJson)
 {
-    check_cases(read_json_file, { "*/winePrefix" }, {
-        { "today's layout", "@heroic-game.json",
-          { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
-        { "older layout, tabs", "@heroic-game-tabs.json",
-          { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
-        { "one line, \\u and \\/ escapes", "@heroic-game-line.json",
-          { "/home/deck/Games/Morv\xC3\xA4nthel \xF0\x9F\x98\x80" } },
-        { "4 KiB of NULs after a sound file", "@heroic-game-crashed.json",
-          { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
-        { "not under a game, not text, or holding NUL",
-          "{\"winePrefix\": \"/top\", \"a\": {\"winePrefix\": null}, \"b\": {\"winePrefix\": "
-          "[\"/list\"]}, \"c\": {\"winePrefix\": \"/x\\u0000y\"}}",
-          {} },
-        { "cut short: what came before stands", "{\"a\": {\"winePrefix\": \"/kept\"}, \"b\": {",
-          { "/kept" } },
-        { "YAML is no JSON", "a:\n  winePrefix: /yaml\n", {} },
-        { "past the nesting limit the file ends",
-          "{\"x\": " + nested(40, "[", "]", "") + ", \"a\": {\"winePrefix\": \"/deep\"}}", {} },
-    });
-    check_cases(read_json_file, { "defaultSettings/winePrefix", "defaultSettings/defaultWinePrefixDir",
-                                  "defaultSettings/defaultWinePrefix" }, {
-        { "Heroic's default prefix", "@heroic-config.json",
-          { "/home/deck/Games/Heroic/Prefixes/default" } },
-        { "the folder for new games' prefixes, both names", "@heroic-config-dirs.json",
-          { "2:/run/media/deck/SD/Prefixes", "1:/run/media/deck/SD/Prefixes",
-            "/home/deck/Games/Heroic/Prefixes/shared" } },
-        { "a game's file has none", "@heroic-game.json", {} },
-    });
+    check_cases(
+        read_json_file, { "*/winePrefix" },
+        {
+            { "today's layout",
+              "@heroic-game.json",
+              { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
+            { "older layout, tabs",
+              "@heroic-game-tabs.json",
+              { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
+            { "one line, \\u and \\/ escapes",
+              "@heroic-game-line.json",
+              { "/home/deck/Games/Morv\xC3\xA4nthel \xF0\x9F\x98\x80" } },
+            { "4 KiB of NULs after a sound file",
+              "@heroic-game-crashed.json",
+              { "/home/deck/Games/Heroic/Prefixes/Morv\xC3\xA4nthel" } },
+            { "not under a game, not text, or holding NUL",
+              "{\"winePrefix\": \"/top\", \"a\": {\"winePrefix\": null}, \"b\": {\"winePrefix\": "
+              "[\"/list\"]}, \"c\": {\"winePrefix\": \"/x\\u0000y\"}}",
+              {} },
+            { "cut short: what came before stands",
+              "{\"a\": {\"winePrefix\": \"/kept\"}, \"b\": {",
+              { "/kept" } },
+            { "YAML is no JSON", "a:\n  winePrefix: /yaml\n", {} },
+            { "past the nesting limit the file ends",
+              "{\"x\": " + nested(40, "[", "]", "") + ", \"a\": {\"winePrefix\": \"/deep\"}}",
+              {} },
+        });
+    check_cases(read_json_file,
+                { "defaultSettings/winePrefix", "defaultSettings/defaultWinePrefixDir",
+                  "defaultSettings/defaultWinePrefix" },
+                {
+                    { "Heroic's default prefix",
+                      "@heroic-config.json",
+                      { "/home/deck/Games/Heroic/Prefixes/default" } },
+                    { "the folder for new games' prefixes, both names",
+                      "@heroic-config-dirs.json",
+                      { "2:/run/media/deck/SD/Prefixes", "1:/run/media/deck/SD/Prefixes",
+                        "/home/deck/Games/Heroic/Prefixes/shared" } },
+                    { "a game's file has none", "@heroic-game.json", {} },
+                });
 }
 
 TEST(LauncherFiles, SteamVdf)
@@ -161,37 +192,48 @@ TEST(LauncherFiles, SteamVdf)
         all.push_back("1:" + lib);
     }
     many += "}";
-    check_cases(read_vdf_file, { "libraryfolders/*/path", "libraryfolders/#" }, {
-        { "today's layout", "@libraryfolders.vdf",
-          { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
-        { "the old layout", "@libraryfolders-old.vdf",
-          { "1:/mnt/games/SteamLibrary", "1:D:\\Steam" } },
-        { "4 KiB of NULs after a sound file", "@libraryfolders-crashed.vdf",
-          { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
-        { "text after a NUL is not read",
-          "\"libraryfolders\" { \"0\" { \"path\" \"/a\" }\0 \"1\" { \"path\" \"/b\" } }"s,
-          { "/a" } },
-        { "all on one line, keys in any case",
-          "\"LibraryFolders\" { \"0\" { \"path\" \"/x\" } \"1\" { \"Path\" \"/y\" \"apps\" { } } }",
-          { "/x", "/y" } },
-        { "BOM, CRLF, comments and escapes",
-          "\xEF\xBB\xBF// by hand\r\n\"libraryfolders\"\r\n{\r\n\t\"0\"\t// first\r\n\t{\r\n"
-          "\t\t\"PATH\"\t\t\"/a\\\\b\\\"c\"\r\n\t}\r\n}\r\n",
-          { "/a\\b\"c" } },
-        { "bare tokens and a condition",
-          "libraryfolders{0{path /bare [$LINUX] label x}1 { path \"/q\" } 2 /old}",
-          { "/bare", "/q", "1:/old" } },
-        { "another top key", "\"other\" { \"0\" { \"path\" \"/no\" } }", {} },
-        { "cut short: what came before stands",
-          "\"libraryfolders\" { \"0\" { \"path\" \"/kept\" } \"1\" { \"path\" \"/cut", { "/kept" } },
-        { "one brace too many ends the file",
-          "\"libraryfolders\" { } } \"libraryfolders\" { \"0\" { \"path\" \"/no\" } }", {} },
-        { "a block without a key", "{ \"libraryfolders\" { \"0\" { \"path\" \"/no\" } } }", {} },
-        { "past the nesting limit the file ends",
-          "\"x\" " + nested(40, "{ \"k\" ", "} ", "") + "\"libraryfolders\" { \"0\" \"/deep\" }",
-          {} },
-        { "a 1 MiB file of libraries gives them all", many, all },
-    });
+    check_cases(
+        read_vdf_file, { "libraryfolders/*/path", "libraryfolders/#" },
+        {
+            { "today's layout",
+              "@libraryfolders.vdf",
+              { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
+            { "the old layout",
+              "@libraryfolders-old.vdf",
+              { "1:/mnt/games/SteamLibrary", "1:D:\\Steam" } },
+            { "4 KiB of NULs after a sound file",
+              "@libraryfolders-crashed.vdf",
+              { "/home/deck/.local/share/Steam", "/run/media/mmcblk0p1" } },
+            { "text after a NUL is not read",
+              "\"libraryfolders\" { \"0\" { \"path\" \"/a\" }\0 \"1\" { \"path\" \"/b\" } }"s,
+              { "/a" } },
+            { "all on one line, keys in any case",
+              "\"LibraryFolders\" { \"0\" { \"path\" \"/x\" } \"1\" { \"Path\" \"/y\" \"apps\" { } "
+              "} }",
+              { "/x", "/y" } },
+            { "BOM, CRLF, comments and escapes",
+              "\xEF\xBB\xBF// by hand\r\n\"libraryfolders\"\r\n{\r\n\t\"0\"\t// first\r\n\t{\r\n"
+              "\t\t\"PATH\"\t\t\"/a\\\\b\\\"c\"\r\n\t}\r\n}\r\n",
+              { "/a\\b\"c" } },
+            { "bare tokens and a condition",
+              "libraryfolders{0{path /bare [$LINUX] label x}1 { path \"/q\" } 2 /old}",
+              { "/bare", "/q", "1:/old" } },
+            { "another top key", "\"other\" { \"0\" { \"path\" \"/no\" } }", {} },
+            { "cut short: what came before stands",
+              "\"libraryfolders\" { \"0\" { \"path\" \"/kept\" } \"1\" { \"path\" \"/cut",
+              { "/kept" } },
+            { "one brace too many ends the file",
+              "\"libraryfolders\" { } } \"libraryfolders\" { \"0\" { \"path\" \"/no\" } }",
+              {} },
+            { "a block without a key",
+              "{ \"libraryfolders\" { \"0\" { \"path\" \"/no\" } } }",
+              {} },
+            { "past the nesting limit the file ends",
+              "\"x\" " + nested(40, "{ \"k\" ", "} ", "") +
+                  "\"libraryfolders\" { \"0\" \"/deep\" }",
+              {} },
+            { "a 1 MiB file of libraries gives them all", many, all },
+        });
 }
 
 // The read every reader starts with.
@@ -211,9 +253,9 @@ TEST(LauncherFiles, ReadIsBounded)
     } cases[] = {
         { at_limit, (long)launcher_file_limit, wine_ok },
         { over, -1, wine_too_large },
-        { nul, 2, wine_ok },  // up to the first NUL
-        { "/proc/self/comm", 11, wine_ok },             // size 0 as fstat has it, and read whole
-        { "/proc/self/pagemap", -1, wine_too_large },   // size 0 too, and it goes on and on
+        { nul, 2, wine_ok },                           // up to the first NUL
+        { "/proc/self/comm", 11, wine_ok },            // size 0 as fstat has it, and read whole
+        { "/proc/self/pagemap", -1, wine_too_large },  // size 0 too, and it goes on and on
         { "/dev/zero", -1, wine_not_found },
         { fifo, -1, wine_not_found },
         { dir.path, -1, wine_not_found },

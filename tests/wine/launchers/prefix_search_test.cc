@@ -91,8 +91,8 @@ const layout layouts[] = {
           h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
                   "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.home +
                       "/.local/share/Steam\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n"
-                      "\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"PATH\"\t\t\"" + h.at("sdcard") +
-                      "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
+                      "\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"PATH\"\t\t\"" +
+                      h.at("sdcard") + "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
           h.add_prefix("sdcard/steamapps/compatdata/3/pfx", game_user_reg(game));
       },
       "sdcard/steamapps/compatdata/3/pfx" },
@@ -134,7 +134,8 @@ const layout layouts[] = {
     { "Steam, Flatpak",
       [](const prefix_home &h) {
           h.add_prefix("~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
-                       "compatdata/9/pfx", game_user_reg(game));
+                       "compatdata/9/pfx",
+                       game_user_reg(game));
       },
       "~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/9/pfx" },
     { "Steam, Flatpak data",
@@ -163,7 +164,9 @@ const layout layouts[] = {
       },
       "data/Steam/steamapps/compatdata/2/pfx" },
     { "Heroic, wine prefix",
-      [](const prefix_home &h) { h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game)); },
+      [](const prefix_home &h) {
+          h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game));
+      },
       "~/Games/Heroic/Prefixes/Morvanthel" },
     { "Heroic, default folder, Proton",
       [](const prefix_home &h) {
@@ -172,9 +175,10 @@ const layout layouts[] = {
       "~/Games/Heroic/Prefixes/default/Morvanthel/pfx" },
     { "Heroic, winePrefix of the game's settings",
       [](const prefix_home &h) {
-          h.write("~/.config/heroic/GamesConfig/abc.json",
-                  "{\n  \"abc\": {\n    \"autoInstallDxvk\": true,\n"
-                  "    \"winePrefix\": \"~\\/Prefixes\\/Morv\",\n    \"wineVersion\": {}\n  }\n}\n");
+          h.write(
+              "~/.config/heroic/GamesConfig/abc.json",
+              "{\n  \"abc\": {\n    \"autoInstallDxvk\": true,\n"
+              "    \"winePrefix\": \"~\\/Prefixes\\/Morv\",\n    \"wineVersion\": {}\n  }\n}\n");
           h.add_prefix("~/Prefixes/Morv/pfx", game_user_reg(game));
       },
       "~/Prefixes/Morv/pfx" },
@@ -196,7 +200,8 @@ const layout layouts[] = {
       "~/Lutris/morv" },
     { "Heroic's default prefix, for a game without its own",
       [](const prefix_home &h) {
-          h.write("~/.config/heroic/GamesConfig/abc.json", "{\n  \"abc\": {\n    \"wineVersion\": {}\n  }\n}");
+          h.write("~/.config/heroic/GamesConfig/abc.json",
+                  "{\n  \"abc\": {\n    \"wineVersion\": {}\n  }\n}");
           h.write("~/.config/heroic/config.json",
                   "{\n  \"defaultSettings\": {\n    \"winePrefix\": \"~/Heroic Default\"\n  }\n}");
           h.add_prefix("~/Heroic Default", game_user_reg(game));
@@ -267,10 +272,14 @@ const layout layouts[] = {
       },
       "~/.var/app/com.usebottles.bottles/data/bottles/bottles/Morv" },
     { "winetricks",
-      [](const prefix_home &h) { h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game)); },
+      [](const prefix_home &h) {
+          h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game));
+      },
       "~/.local/share/wineprefixes/morv" },
     { "PlayOnLinux",
-      [](const prefix_home &h) { h.add_prefix("~/.PlayOnLinux/wineprefix/Morv", game_user_reg(game)); },
+      [](const prefix_home &h) {
+          h.add_prefix("~/.PlayOnLinux/wineprefix/Morv", game_user_reg(game));
+      },
       "~/.PlayOnLinux/wineprefix/Morv" },
     { "CrossOver",
       [](const prefix_home &h) { h.add_prefix("~/.cxoffice/Morv", game_user_reg(game)); },
@@ -296,7 +305,8 @@ const layout layouts[] = {
       "~/lut/morv" },
     { "Lutris, exe and no prefix: prefix/ before pfx/, the first folder up wins",
       [](const prefix_home &h) {
-          h.write("~/.config/lutris/games/m.yml", "game:\n  exe: " + h.at("outer/drive_c/g/x/m.exe") + "\n");
+          h.write("~/.config/lutris/games/m.yml",
+                  "game:\n  exe: " + h.at("outer/drive_c/g/x/m.exe") + "\n");
           h.add_prefix("outer", game_user_reg("C:\\Outer"), "", 3000);
           h.add_prefix("outer/drive_c/g/prefix", game_user_reg(game), "", 1000);
           h.add_prefix("outer/drive_c/g/pfx", game_user_reg("C:\\Pfx"), "", 2000);
@@ -319,8 +329,8 @@ const layout layouts[] = {
       "" },
     { "Lutris, a prefix: given, the exe is not followed",
       [](const prefix_home &h) {
-          h.write("~/.config/lutris/games/m.yml",
-                  "game:\n  exe: " + h.at("byexe/drive_c/m.exe") + "\n  prefix: " + h.at("named") + "\n");
+          h.write("~/.config/lutris/games/m.yml", "game:\n  exe: " + h.at("byexe/drive_c/m.exe") +
+                                                      "\n  prefix: " + h.at("named") + "\n");
           h.add_prefix("byexe", game_user_reg("C:\\ByExe"), "", 2000);
           h.add_prefix("named", game_user_reg(game), "", 1000);
       },
@@ -328,8 +338,9 @@ const layout layouts[] = {
     { "Heroic's folder for new games' prefixes",
       [](const prefix_home &h) {
           h.write("~/.config/heroic/config.json",
-                  "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" + h.at("SD/Prefixes") +
-                      "\",\n    \"winePrefix\": \"" + h.at("SD/Prefixes/shared") + "\"\n  }\n}");
+                  "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
+                      h.at("SD/Prefixes") + "\",\n    \"winePrefix\": \"" +
+                      h.at("SD/Prefixes/shared") + "\"\n  }\n}");
           h.add_prefix("SD/Prefixes/shared", other_reg());
           h.add_prefix("SD/Prefixes/Morvanthel The Long Winter", game_user_reg(game));
       },
@@ -353,7 +364,8 @@ const layout layouts[] = {
       [](const prefix_home &h) {
           std::string list = "\"libraryfolders\" {";
           for (int i = 0; i < 1000; i++)
-              list += " \"" + std::to_string(i) + "\" { \"path\" \"" + h.at("l/" + std::to_string(i)) + "\" }";
+              list += " \"" + std::to_string(i) + "\" { \"path\" \"" +
+                      h.at("l/" + std::to_string(i)) + "\" }";
           h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf", list + " }");
           h.add_prefix("l/999/steamapps/compatdata/3/pfx", game_user_reg(game));
       },
@@ -363,17 +375,16 @@ const layout layouts[] = {
           h.folder("far/away");
           h.link("near", "far/away");
           h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
-                  "\"libraryfolders\" { \"1\" { \"path\" \"" + h.at(".//near/./../LIB/.") + "\" } }");
+                  "\"libraryfolders\" { \"1\" { \"path\" \"" + h.at(".//near/./../LIB/.") +
+                      "\" } }");
           h.add_prefix("lib/steamapps/compatdata/3/pfx", other_reg());  // near/.. is not here
           h.add_prefix("far/lib/steamapps/compatdata/3/pfx", game_user_reg(game));
       },
       "far/lib/steamapps/compatdata/3/pfx" },
     { "dot folders are not entries",
-      [](const prefix_home &h) { h.add_prefix("~/.cxoffice/.hidden", game_user_reg(game)); },
-      "" },
+      [](const prefix_home &h) { h.add_prefix("~/.cxoffice/.hidden", game_user_reg(game)); }, "" },
     { "a folder without registry files is no prefix",
-      [](const prefix_home &h) { h.folder("~/.cxoffice/empty/drive_c"); },
-      "" },
+      [](const prefix_home &h) { h.folder("~/.cxoffice/empty/drive_c"); }, "" },
 };
 
 TEST(PrefixSearch, EachLauncherPlace)
@@ -465,7 +476,7 @@ TEST(PrefixSearch, NewestPrefixWins)
         h.add_game("~/Games/Heroic/Prefixes/c", "C:\\C", c.c);
         located r = locate();
         EXPECT_EQ(r.folder, c.folder);
-        std::string chosen = c.folder[3] == 'A' ? "~/.cxoffice/a"
+        std::string chosen = c.folder[3] == 'A'   ? "~/.cxoffice/a"
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
         EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
@@ -542,7 +553,8 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf", junk);
     h.write("~/.var/app/com.valvesoftware.Steam/data/Steam/steamapps/libraryfolders.vdf",
             "\"libraryfolders\"\n{\n\"0\"\n{\n\"path\" \"/nonexistent/library\"\n}\n\"1\"\n{\n"
-            "\"path\" \"\"\n\"path\" \"" + std::string(9000, 'x') + "\"\n\"path\" \"unclosed\n}\n}\n");
+            "\"path\" \"\"\n\"path\" \"" +
+                std::string(9000, 'x') + "\"\n\"path\" \"unclosed\n}\n}\n");
     h.folder(steam + "10");  // compatdata entry without pfx
     h.link(steam + "11", "nowhere");
     h.link(steam + "12", "13");
@@ -556,7 +568,8 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     h.folder(steam + "17/pfx/user.reg");  // a folder where a file should be
     h.folder("~/.config/heroic/GamesConfig");
     ASSERT_EQ(0, mkfifo(h.at("~/.config/heroic/GamesConfig/fifo.json").c_str(), 0600));
-    h.write("~/.config/heroic/GamesConfig/bad.json", "{\"winePrefix\": \"/unclosed\n\"winePrefix\": \"\\u0041\"}\n");
+    h.write("~/.config/heroic/GamesConfig/bad.json",
+            "{\"winePrefix\": \"/unclosed\n\"winePrefix\": \"\\u0041\"}\n");
     h.folder("~/.config/lutris/games/folder.yml");
     h.write("~/.config/lutris/games/bad.yml", "game:\n  prefix: \"unclosed\n  prefix:\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: /nonexistent/bottle\n");
@@ -589,7 +602,8 @@ std::map<int, int> count_opens(int fd)
     alignas(struct inotify_event) char buf[4096];
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0)
-        for (char *p = buf; p < buf + n; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
+        for (char *p = buf; p < buf + n;
+             p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
             opens[((struct inotify_event *)p)->wd]++;
     close(fd);
     return opens;
@@ -603,7 +617,7 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     prefix_home h;
     std::string lib = h.at("lib");
     std::string list = "\"libraryfolders\" {";
-    const std::string spellings[] = { lib, lib + "/", h.at("./lib"), h.at("x/../lib"),
+    const std::string spellings[] = { lib,         lib + "/",   h.at("./lib"), h.at("x/../lib"),
                                       h.at("LIB"), h.at("link") };
     for (int i = 0; i < 100; i++)
         list += " \"" + std::to_string(i) + "\" { \"path\" \"" + spellings[i % 6] + "\" }";
@@ -619,9 +633,10 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     h.add_game("lib/steamapps/compatdata/2/pfx", "C:\\Lib", 1000);
 
     std::map<int, std::string> names;
-    int fd = watch_opens(h, { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata",
-                              "~/.local/share/Steam/steamapps/libraryfolders.vdf",
-                              "~/.local/share/Steam/config/libraryfolders.vdf" },
+    int fd = watch_opens(h,
+                         { "lib/steamapps/compatdata", "~/.local/share/Steam/steamapps/compatdata",
+                           "~/.local/share/Steam/steamapps/libraryfolders.vdf",
+                           "~/.local/share/Steam/config/libraryfolders.vdf" },
                          &names);
     located r = locate();
     std::map<int, int> opens = count_opens(fd);

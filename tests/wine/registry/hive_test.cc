@@ -28,7 +28,7 @@ namespace {
 
 // Steps of the stepwise read (0: the ordinary read), small ones so that
 // each line of a small file is split at every place by one of them.
-const size_t steps[] = {0, 1, 2, 3, 4, 5, 7, 8, 11, 16, 31, 64, 100, 4093};
+const size_t steps[] = { 0, 1, 2, 3, 4, 5, 7, 8, 11, 16, 31, 64, 100, 4093 };
 
 // What one lookup gave.
 struct lookup {
@@ -50,7 +50,7 @@ wine_status read_key(const std::string &file, const char *path, size_t step, boo
 lookup look_up(const std::string &file, const char *path, const char *name, size_t step,
                bool wow64_view = true)
 {
-    lookup r = {false, 0, ""};
+    lookup r = { false, 0, "" };
     hive_key key;
     wine_status rc = read_key(file, path, step, wow64_view, &key);
     EXPECT_NE(wine_no_memory, rc);
@@ -89,148 +89,155 @@ const char vxn[] = "Software\\VXN";
 // are the cases of the file around them.
 const text_case text_cases[] = {
     // Escapes in names.
-    {"escapes in names", HEAD KEY R"("a\"b\\c\x41"="1")" "\n", vxn, "a\"b\\cA", true, 1, B("1\0")},
+    { "escapes in names",
+      HEAD KEY R"("a\"b\\c\x41"="1")"
+               "\n",
+      vxn, "a\"b\\cA", true, 1, B("1\0") },
 
     // Hex data wrapped over lines.
-    {"continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04,\\\n  05\n\"w\"=dword:00000001\n", vxn,
-     "v", true, 3, B("\x01\x02\x03\x04\x05")},
-    {"value after continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04\n\"w\"=\"x\"\n", vxn, "w",
-     true, 1, B("x\0")},
-    {"continued hex with CRLF", HEAD KEY "\"v\"=hex:01,\\\r\n  02\r\n", vxn, "v", true, 3,
-     B("\x01\x02")},
-    {"continuation swallows a key line",
-     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1, B("x\0")},
-    {"swallowed key line is no key",
-     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", false, 0,
-     ""},
-    {"failed continuation is no value",
-     HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "v", false, 0, ""},
-    {"continuation at the end of the file", HEAD KEY "\"v\"=hex:01,\\\n", vxn, "v", false, 0, ""},
-    {"backslash in a string ends no line",
-     HEAD KEY "\"v\"=\"a\\\\\"\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true,
-     1, B("x\0")},
-    {"only hex data goes on",
-     HEAD KEY "\"v\"=dword:1 \\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true,
-     1, B("x\0")},
-    {"comment ending in a backslash",
-     HEAD KEY ";; C:\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w", true, 1,
-     B("x\0")},
-    {"malformed hex stops going on",
-     HEAD KEY "\"v\"=hex:01,\\\n  zz,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other",
-     "w", true, 1, B("x\0")},
-    {"no continuation outside a key",
-     HEAD "\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1, B("x\0")},
-    {"no continuation under a broken key",
-     HEAD "[Software\\\\Broken 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w",
-     true, 1, B("x\0")},
-    {"no continuation under a broken key below the wanted one",
-     HEAD "[Software\\\\VXN\\\\Sub 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn,
-     "w", true, 1, B("x\0")},
+    { "continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04,\\\n  05\n\"w\"=dword:00000001\n", vxn,
+      "v", true, 3, B("\x01\x02\x03\x04\x05") },
+    { "value after continued hex", HEAD KEY "\"v\"=hex:01,02,\\\n  03,04\n\"w\"=\"x\"\n", vxn, "w",
+      true, 1, B("x\0") },
+    { "continued hex with CRLF", HEAD KEY "\"v\"=hex:01,\\\r\n  02\r\n", vxn, "v", true, 3,
+      B("\x01\x02") },
+    { "continuation swallows a key line",
+      HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1,
+      B("x\0") },
+    { "swallowed key line is no key",
+      HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w",
+      false, 0, "" },
+    { "failed continuation is no value",
+      HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "v", false, 0, "" },
+    { "continuation at the end of the file", HEAD KEY "\"v\"=hex:01,\\\n", vxn, "v", false, 0, "" },
+    { "backslash in a string ends no line",
+      HEAD KEY "\"v\"=\"a\\\\\"\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w",
+      true, 1, B("x\0") },
+    { "only hex data goes on", HEAD KEY "\"v\"=dword:1 \\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n",
+      "Software\\Other", "w", true, 1, B("x\0") },
+    { "comment ending in a backslash", HEAD KEY ";; C:\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n",
+      "Software\\Other", "w", true, 1, B("x\0") },
+    { "malformed hex stops going on",
+      HEAD KEY "\"v\"=hex:01,\\\n  zz,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other",
+      "w", true, 1, B("x\0") },
+    { "no continuation outside a key", HEAD "\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n",
+      vxn, "w", true, 1, B("x\0") },
+    { "no continuation under a broken key",
+      HEAD "[Software\\\\Broken 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn, "w",
+      true, 1, B("x\0") },
+    { "no continuation under a broken key below the wanted one",
+      HEAD "[Software\\\\VXN\\\\Sub 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n\"w\"=\"x\"\n", vxn,
+      "w", true, 1, B("x\0") },
 
     // Repeats: as Wine's loader, a key written twice is one key, in which
     // the later value stands (registry_wine_test.cc asks Wine the same).
-    {"key twice: first part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
-                                       "\"b\"=\"2\"\n",
-     vxn, "a", true, 1, B("1\0")},
-    {"key twice: second part", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY
-                                        "\"b\"=\"2\"\n",
-     vxn, "b", true, 1, B("2\0")},
-    {"value twice", HEAD KEY "\"a\"=\"1\"\n\"A\"=\"2\"\n", vxn, "a", true, 1, B("2\0")},
-    {"value twice over two parts", HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n" KEY
-                                            "\"a\"=dword:2\n",
-     vxn, "a", true, 4, B("\2\0\0\0")},
-    {"value twice, the later part spelled otherwise",
-     HEAD KEY "\"a\"=\"1\"\n[\\\\software\\\\vxn\\\\] 2\n\"A\"=\"3\"\n", vxn, "a", true, 1, B("3\0")},
-    {"later malformed value", HEAD KEY "\"a\"=\"1\"\n\"a\"=hex:zz\n", vxn, "a", true, 1, B("1\0")},
-    {"default value twice", HEAD KEY "@=\"1\"\n\"\"=\"2\"\n", vxn, "", true, 1, B("2\0")},
-    {"default value", HEAD KEY "\"x\"=\"0\"\n@ = \"d\"\n", vxn, "", true, 1, B("d\0")},
+    { "key twice: first part",
+      HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY "\"b\"=\"2\"\n", vxn, "a",
+      true, 1, B("1\0") },
+    { "key twice: second part",
+      HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n\"b\"=\"0\"\n" KEY "\"b\"=\"2\"\n", vxn, "b",
+      true, 1, B("2\0") },
+    { "value twice", HEAD KEY "\"a\"=\"1\"\n\"A\"=\"2\"\n", vxn, "a", true, 1, B("2\0") },
+    { "value twice over two parts",
+      HEAD KEY "\"a\"=\"1\"\n[Software\\\\Other] 1\n" KEY "\"a\"=dword:2\n", vxn, "a", true, 4,
+      B("\2\0\0\0") },
+    { "value twice, the later part spelled otherwise",
+      HEAD KEY "\"a\"=\"1\"\n[\\\\software\\\\vxn\\\\] 2\n\"A\"=\"3\"\n", vxn, "a", true, 1,
+      B("3\0") },
+    { "later malformed value", HEAD KEY "\"a\"=\"1\"\n\"a\"=hex:zz\n", vxn, "a", true, 1,
+      B("1\0") },
+    { "default value twice", HEAD KEY "@=\"1\"\n\"\"=\"2\"\n", vxn, "", true, 1, B("2\0") },
+    { "default value", HEAD KEY "\"x\"=\"0\"\n@ = \"d\"\n", vxn, "", true, 1, B("d\0") },
 
     // Key paths.
-    {"case of key and value", HEAD "[SOFTWARE\\\\vxn] 1\n\"InstallPath\"=\"p\"\n", "software\\VXN",
-     "INSTALLPATH", true, 1, B("p\0")},
-    {"escaped key name", HEAD "[Software\\\\\\x56XN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1, B("p\0")},
-    {"brackets in key name", HEAD "[Software\\\\\\[Beta\\]] 1\n\"v\"=\"p\"\n", "Software\\[Beta]",
-     "v", true, 1, B("p\0")},
-    {"bracket spelled in hex", HEAD "[Software\\\\\\x005bBeta\\]] 1\n\"v\"=\"p\"\n",
-     "Software\\[Beta]", "v", true, 1, B("p\0")},
-    {"separator spelled in hex", HEAD "[Software\\x5cVXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
-     B("p\0")},
-    {"blanks before the key", HEAD "  [Software\\\\VXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
-     B("p\0")},
-    {"extra separators asked", HEAD KEY "\"v\"=\"p\"\n", "\\Software\\\\VXN\\", "v", true, 1, B("p\0")},
-    {"extra separators stored", HEAD "[Software\\\\\\\\VXN\\\\] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
-     B("p\0")},
-    {"parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0,
-     ""},
-    {"no partial component", HEAD "[Software\\\\VXNext] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"not a child", HEAD "[Software\\\\VX] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"values stay with their key", HEAD KEY "[Software\\\\VXN\\\\Sub] 1\n\"v\"=\"p\"\n", vxn, "v",
-     false, 0, ""},
-    {"no key lines", HEAD "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"root key values", HEAD "[] 1\n\"v\"=\"r\"\n" KEY, "", "v", true, 1, B("r\0")},
+    { "case of key and value", HEAD "[SOFTWARE\\\\vxn] 1\n\"InstallPath\"=\"p\"\n", "software\\VXN",
+      "INSTALLPATH", true, 1, B("p\0") },
+    { "escaped key name", HEAD "[Software\\\\\\x56XN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+      B("p\0") },
+    { "brackets in key name", HEAD "[Software\\\\\\[Beta\\]] 1\n\"v\"=\"p\"\n", "Software\\[Beta]",
+      "v", true, 1, B("p\0") },
+    { "bracket spelled in hex", HEAD "[Software\\\\\\x005bBeta\\]] 1\n\"v\"=\"p\"\n",
+      "Software\\[Beta]", "v", true, 1, B("p\0") },
+    { "separator spelled in hex", HEAD "[Software\\x5cVXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+      B("p\0") },
+    { "blanks before the key", HEAD "  [Software\\\\VXN] 1\n\"v\"=\"p\"\n", vxn, "v", true, 1,
+      B("p\0") },
+    { "extra separators asked", HEAD KEY "\"v\"=\"p\"\n", "\\Software\\\\VXN\\", "v", true, 1,
+      B("p\0") },
+    { "extra separators stored", HEAD "[Software\\\\\\\\VXN\\\\] 1\n\"v\"=\"p\"\n", vxn, "v", true,
+      1, B("p\0") },
+    { "parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n\"v\"=\"p\"\n", vxn, "v", false,
+      0, "" },
+    { "no partial component", HEAD "[Software\\\\VXNext] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0,
+      "" },
+    { "not a child", HEAD "[Software\\\\VX] 1\n\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "values stay with their key", HEAD KEY "[Software\\\\VXN\\\\Sub] 1\n\"v\"=\"p\"\n", vxn, "v",
+      false, 0, "" },
+    { "no key lines", HEAD "\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "root key values", HEAD "[] 1\n\"v\"=\"r\"\n" KEY, "", "v", true, 1, B("r\0") },
 
     // The 32-bit view.
-    {"win64 redirects", HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
-    {"win64 reads Wow6432Node",
-     HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
-     vxn, "v", true, 1, B("32\0")},
-    {"win64 any case",
-     HEAD "#arch=win64\n\n[software\\\\wow6432node\\\\VXN] 1\n\"v\"=\"32\"\n", "SOFTWARE\\VXN", "v",
-     true, 1, B("32\0")},
-    {"win64 leaves other keys",
-     HEAD "#arch=win64\n\n[System\\\\VXN] 1\n\"v\"=\"s\"\n", "System\\VXN", "v", true, 1, B("s\0")},
-    {"win64 Software itself", HEAD "#arch=win64\n\n[Software\\\\Wow6432Node] 1\n\"v\"=\"w\"\n",
-     "Software", "v", true, 1, B("w\0")},
-    {"win32 does not redirect",
-     HEAD "#arch=win32\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
-     vxn, "v", true, 1, B("64\0")},
-    {"no arch does not redirect",
-     HEAD KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n", vxn, "v", true, 1,
-     B("64\0")},
-    {"arch after the first key is no option",
-     HEAD "[System] 1\n#arch=win64\n" KEY "\"v\"=\"64\"\n", vxn, "v", true, 1, B("64\0")},
-    {"unknown arch", HEAD "#arch=arm\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
-    {"two archs", HEAD "#arch=win32\n#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, ""},
+    { "win64 redirects", HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, "" },
+    { "win64 reads Wow6432Node",
+      HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
+      vxn, "v", true, 1, B("32\0") },
+    { "win64 any case", HEAD "#arch=win64\n\n[software\\\\wow6432node\\\\VXN] 1\n\"v\"=\"32\"\n",
+      "SOFTWARE\\VXN", "v", true, 1, B("32\0") },
+    { "win64 leaves other keys", HEAD "#arch=win64\n\n[System\\\\VXN] 1\n\"v\"=\"s\"\n",
+      "System\\VXN", "v", true, 1, B("s\0") },
+    { "win64 Software itself", HEAD "#arch=win64\n\n[Software\\\\Wow6432Node] 1\n\"v\"=\"w\"\n",
+      "Software", "v", true, 1, B("w\0") },
+    { "win32 does not redirect",
+      HEAD "#arch=win32\n\n" KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n",
+      vxn, "v", true, 1, B("64\0") },
+    { "no arch does not redirect",
+      HEAD KEY "\"v\"=\"64\"\n[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n", vxn, "v", true,
+      1, B("64\0") },
+    { "arch after the first key is no option",
+      HEAD "[System] 1\n#arch=win64\n" KEY "\"v\"=\"64\"\n", vxn, "v", true, 1, B("64\0") },
+    { "unknown arch", HEAD "#arch=arm\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0, "" },
+    { "two archs", HEAD "#arch=win32\n#arch=win64\n\n" KEY "\"v\"=\"64\"\n", vxn, "v", false, 0,
+      "" },
 
     // Headers and line ends.
-    {"no header", KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"old header", "WINE REGISTRY Version 1\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"header with trailing blank", "WINE REGISTRY Version 2 \n" KEY "\"v\"=\"p\"\n", vxn, "v", false,
-      0, ""},
-    {"regedit header", "REGEDIT4\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"header alone", "WINE REGISTRY Version 2", vxn, "v", false, 0, ""},
-    {"CRLF lines",
-     "WINE REGISTRY Version 2\r\n\r\n#arch=win64\r\n\r\n[Software\\\\Wow6432Node\\\\VXN] 1\r\n"
-     "#time=1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n",
-     vxn, "v", true, 1, B("p\0")},
-    {"CRLF default value",
-     "WINE REGISTRY Version 2\r\n[Software\\\\VXN] 1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n", vxn,
-     "", true, 4, B("\x03\0\0\0")},
-    {"a last line without its line end is not read", HEAD KEY "\"v\"=\"p\"", vxn, "v", false, 0,
-     ""},
-    {"nor is hex data in it", HEAD KEY "\"v\"=hex:01,02,\\\n  03", vxn, "v", false, 0, ""},
-    {"the lines above it are", HEAD KEY "\"w\"=\"x\"\n\"v\"=\"p\"", vxn, "w", true, 1, B("x\0")},
+    { "no header", KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "old header", "WINE REGISTRY Version 1\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "header with trailing blank", "WINE REGISTRY Version 2 \n" KEY "\"v\"=\"p\"\n", vxn, "v",
+      false, 0, "" },
+    { "regedit header", "REGEDIT4\n" KEY "\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "header alone", "WINE REGISTRY Version 2", vxn, "v", false, 0, "" },
+    { "CRLF lines",
+      "WINE REGISTRY Version 2\r\n\r\n#arch=win64\r\n\r\n[Software\\\\Wow6432Node\\\\VXN] 1\r\n"
+      "#time=1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n",
+      vxn, "v", true, 1, B("p\0") },
+    { "CRLF default value",
+      "WINE REGISTRY Version 2\r\n[Software\\\\VXN] 1\r\n\"v\"=\"p\"\r\n@=dword:00000003\r\n", vxn,
+      "", true, 4, B("\x03\0\0\0") },
+    { "a last line without its line end is not read", HEAD KEY "\"v\"=\"p\"", vxn, "v", false, 0,
+      "" },
+    { "nor is hex data in it", HEAD KEY "\"v\"=hex:01,02,\\\n  03", vxn, "v", false, 0, "" },
+    { "the lines above it are", HEAD KEY "\"w\"=\"x\"\n\"v\"=\"p\"", vxn, "w", true, 1, B("x\0") },
 
     // Malformed lines are passed over.
-    {"garbage around a good value",
-     HEAD KEY "junk\n\"unterminated=1\n\"x\"\n\"y\"=\n=\"3\"\n@\n\"v\"=\"good\"\n\"z\"=bogus:1\n",
-     vxn, "v", true, 1, B("good\0")},
-    {"no '='", HEAD KEY "\"v\" \"p\"\n", vxn, "v", false, 0, ""},
-    {"broken key line ends the key", HEAD KEY "\"a\"=\"1\"\n[Software\\\\VXN\n\"v\"=\"p\"\n", vxn,
-     "v", false, 0, ""},
-    {"broken key line is no key", HEAD "[Software\\\\VXN\n\"v\"=\"p\"\n", vxn, "v", false, 0, ""},
-    {"lone bracket", HEAD KEY "\"a\"=\"1\"\n[\n\"v\"=\"p\"\n", vxn, "a", true, 1, B("1\0")},
-    {"a line starting with '[' is a key line", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", "y",
-     "v", true, 1, B("p\0")},
-    {"so the string before it is broken", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", vxn, "a",
-     false, 0, ""},
+    { "garbage around a good value",
+      HEAD KEY "junk\n\"unterminated=1\n\"x\"\n\"y\"=\n=\"3\"\n@\n\"v\"=\"good\"\n\"z\"=bogus:1\n",
+      vxn, "v", true, 1, B("good\0") },
+    { "no '='", HEAD KEY "\"v\" \"p\"\n", vxn, "v", false, 0, "" },
+    { "broken key line ends the key", HEAD KEY "\"a\"=\"1\"\n[Software\\\\VXN\n\"v\"=\"p\"\n", vxn,
+      "v", false, 0, "" },
+    { "broken key line is no key", HEAD "[Software\\\\VXN\n\"v\"=\"p\"\n", vxn, "v", false, 0, "" },
+    { "lone bracket", HEAD KEY "\"a\"=\"1\"\n[\n\"v\"=\"p\"\n", vxn, "a", true, 1, B("1\0") },
+    { "a line starting with '[' is a key line", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", "y",
+      "v", true, 1, B("p\0") },
+    { "so the string before it is broken", HEAD KEY "\"a\"=\"x\n[y]\"\n\"v\"=\"p\"\n", vxn, "a",
+      false, 0, "" },
 };
 
 // Writes `text` to `file` and reads value `name` of key `path` at every
 // step: it is there or not, with `type` and `bytes`.
-void expect_at_every_step(const std::string &file, const std::string &text, const std::string &label,
-                          const char *path, const char *name, bool found, unsigned long type,
-                          const std::string &bytes)
+void expect_at_every_step(const std::string &file, const std::string &text,
+                          const std::string &label, const char *path, const char *name, bool found,
+                          unsigned long type, const std::string &bytes)
 {
     ASSERT_TRUE(write_file(file, text));
     for (size_t step : steps) {
@@ -257,9 +264,9 @@ TEST(HiveFile, ValueCasesAtEveryStep)
 {
     temp_dir dir;
     for (const reg_value_case &c : reg_value_cases)
-        expect_at_every_step(dir.path + "/system.reg", HEAD KEY "\"v\"=" + std::string(c.data) + "\n",
-                             c.data, vxn, "v", c.type != value_malformed, (unsigned long)c.type,
-                             c.bytes);
+        expect_at_every_step(dir.path + "/system.reg",
+                             HEAD KEY "\"v\"=" + std::string(c.data) + "\n", c.data, vxn, "v",
+                             c.type != value_malformed, (unsigned long)c.type, c.bytes);
 }
 
 TEST(HiveFile, WhichKeysExist)
@@ -269,18 +276,18 @@ TEST(HiveFile, WhichKeysExist)
         const char *label, *file, *path;
         wine_status rc;
     } cases[] = {
-        {"its own line", HEAD KEY, vxn, wine_ok},
-        {"the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, wine_ok},
-        {"the parent of a malformed key", HEAD "[Software\\\\VXN\\\\Deep 1\n", vxn,
-         wine_not_found},
-        {"the parent of an escaped separator", HEAD "[Software\\\\VXN\\x005cDeep] 1\n", vxn,
-         wine_ok},
-        {"a swallowed key line", HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n", vxn,
-         wine_not_found},
-        {"a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, wine_not_found},
-        {"the root of a file with keys", HEAD KEY, "", wine_ok},
-        {"the root of a file without keys", HEAD, "", wine_ok},
-        {"a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, wine_not_found},
+        { "its own line", HEAD KEY, vxn, wine_ok },
+        { "the parent of a key", HEAD "[Software\\\\VXN\\\\Deep\\\\Key] 1\n", vxn, wine_ok },
+        { "the parent of a malformed key", HEAD "[Software\\\\VXN\\\\Deep 1\n", vxn,
+          wine_not_found },
+        { "the parent of an escaped separator", HEAD "[Software\\\\VXN\\x005cDeep] 1\n", vxn,
+          wine_ok },
+        { "a swallowed key line", HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Software\\\\VXN] 1\n", vxn,
+          wine_not_found },
+        { "a malformed key line", HEAD "[Software\\\\VXN 1\n", vxn, wine_not_found },
+        { "the root of a file with keys", HEAD KEY, "", wine_ok },
+        { "the root of a file without keys", HEAD, "", wine_ok },
+        { "a key of another hive", HEAD "[System\\\\VXN] 1\n", vxn, wine_not_found },
     };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
@@ -300,7 +307,7 @@ TEST(HiveFile, OnlyTheMachineViewIsRedirected)
     temp_dir dir;
     const std::string file = dir.path + "/hive.reg";
     ASSERT_TRUE(write_file(file, HEAD "#arch=win64\n\n" KEY "\"v\"=\"64\"\n"
-                                 "[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n"));
+                                      "[Software\\\\Wow6432Node\\\\VXN] 1\n\"v\"=\"32\"\n"));
     for (size_t step : steps) {
         SCOPED_TRACE(step);
         EXPECT_EQ(B("32\0"), look_up(file, vxn, "v", step, true).bytes);
@@ -345,7 +352,7 @@ TEST(HiveFile, UnusableFilesFindNothing)
     const struct {
         const char *what;
         const char *path;
-    } paths[] = {{"a key", vxn}, {"the root", ""}};
+    } paths[] = { { "a key", vxn }, { "the root", "" } };
     for (const auto &p : paths) {
         SCOPED_TRACE(p.what);
         EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "missing";
@@ -369,7 +376,8 @@ TEST(HiveFile, UnusableFilesFindNothing)
         int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_LE(0, watch);
         ASSERT_LE(0, inotify_add_watch(watch, fifo.c_str(), IN_OPEN));
-        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key)) << "link to a fifo";
+        EXPECT_EQ(wine_not_found, read_hive_key(file.c_str(), p.path, true, &key))
+            << "link to a fifo";
         char event[sizeof(struct inotify_event) + 256];
         EXPECT_EQ(-1, read(watch, event, sizeof event)) << "the fifo was opened";
         int probe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -460,51 +468,53 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
         std::string bytes;
     } cases[] = {
         // A string of cap bytes with its terminator, and one byte more.
-        {"string at the cap", HEAD KEY "\"s\"=\"" + std::string(cap - 1, 'a') + "\"\n", "s", true,
-         std::string(cap - 1, 'a') + '\0'},
-        {"string past the cap", HEAD KEY "\"s\"=\"" + std::string(cap, 'a') + "\"\n", "s", false, ""},
-        {"later string past the cap", HEAD KEY "\"s\"=\"a\"\n\"s\"=\"" + std::string(cap, 'a') + "\"\n",
-         "s", false, ""},
-        {"hex data at the cap", HEAD KEY + wrapped_hex("h", cap), "h", true, wrapped_bytes(cap)},
-        {"hex data past the cap", HEAD KEY + wrapped_hex("h", cap + 1), "h", false, ""},
+        { "string at the cap", HEAD KEY "\"s\"=\"" + std::string(cap - 1, 'a') + "\"\n", "s", true,
+          std::string(cap - 1, 'a') + '\0' },
+        { "string past the cap", HEAD KEY "\"s\"=\"" + std::string(cap, 'a') + "\"\n", "s", false,
+          "" },
+        { "later string past the cap",
+          HEAD KEY "\"s\"=\"a\"\n\"s\"=\"" + std::string(cap, 'a') + "\"\n", "s", false, "" },
+        { "hex data at the cap", HEAD KEY + wrapped_hex("h", cap), "h", true, wrapped_bytes(cap) },
+        { "hex data past the cap", HEAD KEY + wrapped_hex("h", cap + 1), "h", false, "" },
         // Long lines that decide nothing are passed over.
-        {"long line before the first key", HEAD + std::string(3 * cap, '#') + "\n" KEY + value_line,
-         "v", true, B("x\0")},
-        {"long value of another key", HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') +
-                                          "\"\n" KEY + value_line,
-         "v", true, B("x\0")},
-        {"long key line before the key",
-         HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
-         B("x\0")},
-        {"long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
-         true, B("x\0")},
+        { "long line before the first key",
+          HEAD + std::string(3 * cap, '#') + "\n" KEY + value_line, "v", true, B("x\0") },
+        { "long value of another key",
+          HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') + "\"\n" KEY + value_line, "v",
+          true, B("x\0") },
+        { "long key line before the key",
+          HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
+          B("x\0") },
+        { "long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
+          true, B("x\0") },
         // A key line past the cap is never the wanted key, and ends it.
-        {"long key line after the key",
-         HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n\"v\"=\"y\"\n",
-         "v", true, B("x\0")},
-        {"the key's own line past the cap", HEAD + std::string(3 * cap, ' ') + KEY + value_line, "v",
-         false, ""},
+        { "long key line after the key",
+          HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') +
+              "] 1\n\"v\"=\"y\"\n",
+          "v", true, B("x\0") },
+        { "the key's own line past the cap", HEAD + std::string(3 * cap, ' ') + KEY + value_line,
+          "v", false, "" },
         // Long lines that would decide more make the file damaged.
-        {"long line in the key", HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n",
-         "v", false, ""},
-        {"long line going on as hex data",
-         HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line, "v",
-         false, ""},
+        { "long line in the key",
+          HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n", "v", false, "" },
+        { "long line going on as hex data",
+          HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line,
+          "v", false, "" },
         // The key's stretches add up: as Wine's loader reads them, the
         // later value stands, up to the key's cap, past which the key is
         // damaged. The record of each stretch counts as well.
-        {"key written again, its lines 64 KiB below its cap",
-         key_written_again(hive_key_cap - (64u << 10)), "v", true, B("y\0")},
-        {"key written again, its lines one byte past its cap", key_written_again(hive_key_cap + 1),
-         "v", false, ""},
-        {"key line alone written again: its lines within the cap, with the records past it",
-         empty_stretches, "v", false, ""},
+        { "key written again, its lines 64 KiB below its cap",
+          key_written_again(hive_key_cap - (64u << 10)), "v", true, B("y\0") },
+        { "key written again, its lines one byte past its cap", key_written_again(hive_key_cap + 1),
+          "v", false, "" },
+        { "key line alone written again: its lines within the cap, with the records past it",
+          empty_stretches, "v", false, "" },
     };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
     for (const auto &c : cases) {
         ASSERT_TRUE(write_file(file, c.file));
-        for (size_t step : {(size_t)0, (size_t)4093, (size_t)65537}) {
+        for (size_t step : { (size_t)0, (size_t)4093, (size_t)65537 }) {
             SCOPED_TRACE(std::string(c.label) + ", step " + std::to_string(step));
             lookup r = look_up(file, vxn, c.name, step);
             EXPECT_EQ(c.found, r.found);
@@ -563,8 +573,8 @@ TEST(HiveFile, SparseHugeFilesInLittleMemory)
         std::string head, tail;
         off_t hole;
     } cases[] = {
-        {"header and 4 GiB of nothing", "WINE REGISTRY Version 2\n", "", (off_t)4 << 30},
-        {"a 1 GiB line in the key", HEAD KEY "\"v\"=\"", "\"\n", (off_t)1 << 30},
+        { "header and 4 GiB of nothing", "WINE REGISTRY Version 2\n", "", (off_t)4 << 30 },
+        { "a 1 GiB line in the key", HEAD KEY "\"v\"=\"", "\"\n", (off_t)1 << 30 },
     };
     temp_dir dir;
     const std::string file = dir.path + "/user.reg";
@@ -591,7 +601,7 @@ TEST(HiveFile, SparseHugeFilesInLittleMemory)
             _exit(write(pipe_fds[1], report, (size_t)n) == n ? 0 : 1);
         }
         close(pipe_fds[1]);
-        char report[64] = {0};
+        char report[64] = { 0 };
         ssize_t got = read(pipe_fds[0], report, sizeof report - 1);
         close(pipe_fds[0]);
         int status = 0;
@@ -615,12 +625,13 @@ TEST(HiveValue, CapacityBelowTheSize)
         const char *line;
         std::string bytes;
     } cases[] = {
-        {"\"v\"=\"a\xc3\xa4\xe2\x80\x93\\xd83d\\xde00z\"",
-         B("a\xc3\xa4\xe2\x80\x93\xf0\x9f\x98\x80z\0")},
-        {"\"v\"=hex(1):e4,00,3d,d8,00,de,41,00,00,00", B("\xc3\xa4\xf0\x9f\x98\x80" "A\0")},
-        {"\"v\"=hex:01,02,\\\n  03,04,05", B("\x01\x02\x03\x04\x05")},
-        {"\"v\"=dword:12345678", B("\x78\x56\x34\x12")},
-        {"\"v\"=\"\"", B("\0")},
+        { "\"v\"=\"a\xc3\xa4\xe2\x80\x93\\xd83d\\xde00z\"",
+          B("a\xc3\xa4\xe2\x80\x93\xf0\x9f\x98\x80z\0") },
+        { "\"v\"=hex(1):e4,00,3d,d8,00,de,41,00,00,00", B("\xc3\xa4\xf0\x9f\x98\x80"
+                                                          "A\0") },
+        { "\"v\"=hex:01,02,\\\n  03,04,05", B("\x01\x02\x03\x04\x05") },
+        { "\"v\"=dword:12345678", B("\x78\x56\x34\x12") },
+        { "\"v\"=\"\"", B("\0") },
     };
     temp_dir dir;
     const std::string file = dir.path + "/system.reg";
@@ -662,7 +673,9 @@ std::string hive_version(bool big, const std::string &value)
     for (size_t i = 0; i < value.size(); i++) {
         char byte[8];
         snprintf(byte, sizeof byte, "%02x%s", (unsigned char)value[i],
-                 i + 1 == value.size() ? "\n" : i % 25 == 24 ? ",\\\n  " : ",");
+                 i + 1 == value.size() ? "\n"
+                 : i % 25 == 24        ? ",\\\n  "
+                                       : ",");
         text += byte;
     }
     return text;
@@ -686,7 +699,7 @@ std::string hive_version(bool big, const std::string &value)
         }
         close(fd);
         __atomic_store_n(rounds, round + 1, __ATOMIC_RELAXED);
-        struct timespec pause = {0, (long)(round % 5) * 500000};
+        struct timespec pause = { 0, (long)(round % 5) * 500000 };
         nanosleep(&pause, nullptr);
     }
 }
@@ -695,9 +708,9 @@ TEST(HiveFile, RewrittenWhileRead)
 {
     temp_dir dir;
     const std::string real = dir.path + "/real.reg", file = dir.path + "/system.reg";
-    const std::string values[2] = {std::string(6000, '\x11'), std::string(7000, '\x22')};
-    const std::string versions[2] = {hive_version(false, values[0]),
-                                     hive_version(true, values[1])};
+    const std::string values[2] = { std::string(6000, '\x11'), std::string(7000, '\x22') };
+    const std::string versions[2] = { hive_version(false, values[0]),
+                                      hive_version(true, values[1]) };
     ASSERT_TRUE(write_file(real, versions[0]));
     // Wine saves a hive in place when it is a symlink.
     ASSERT_EQ(0, symlink("real.reg", file.c_str()));

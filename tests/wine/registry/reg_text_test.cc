@@ -33,13 +33,9 @@ TEST(RegLine, SplitsLinesAndBlanks)
         std::string text;
         size_t p, end, next;  // offsets from the line's start
     } cases[] = {
-        {"abc\nnext", 0, 3, 4},
-        {"abc", 0, 3, 3},
-        {"  \t\vx y \r\nz", 4, 8, 10},
-        {"\r\n", 1, 0, 2},  // a blank line: p may pass end
-        {"\n", 0, 0, 1},
-        {"x\r\r\n", 0, 2, 4},
-        {B("a\0b\n"), 0, 3, 4},
+        { "abc\nnext", 0, 3, 4 }, { "abc", 0, 3, 3 },     { "  \t\vx y \r\nz", 4, 8, 10 },
+        { "\r\n", 1, 0, 2 },  // a blank line: p may pass end
+        { "\n", 0, 0, 1 },        { "x\r\r\n", 0, 2, 4 }, { B("a\0b\n"), 0, 3, 4 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,18 +63,21 @@ TEST(CallerText, UnitsAndSeparators)
         bool path;
         units want;
     } cases[] = {
-        {"Ab", false, {'A', 'b'}},
-        {"\\a\\\\b\\", true, {'a', '\\', 'b'}},
-        {"\\a\\\\b\\", false, {'\\', 'a', '\\', '\\', 'b', '\\'}},
-        {"\\\\", true, {}},
-        {"", true, {}},
-        {"\xc3\xa4\xe2\x80\x93", false, {0xe4, 0x2013}},
-        {"\xf0\x9f\x98\x80", false, {0xd83d, 0xde00}},
-        {"a\xff" "b", false, {'a', 0xfffd, 'b'}},
-        {"\xe2\x80", false, {0xfffd, 0xfffd}},
-        {"\xc0\xaf", false, {0xfffd, 0xfffd}},           // overlong
-        {"\xed\xa0\x80", false, {0xfffd, 0xfffd, 0xfffd}}, // a surrogate in UTF-8
-        {"\\x41", false, {'\\', 'x', '4', '1'}},          // the caller's text has no escapes
+        { "Ab", false, { 'A', 'b' } },
+        { "\\a\\\\b\\", true, { 'a', '\\', 'b' } },
+        { "\\a\\\\b\\", false, { '\\', 'a', '\\', '\\', 'b', '\\' } },
+        { "\\\\", true, {} },
+        { "", true, {} },
+        { "\xc3\xa4\xe2\x80\x93", false, { 0xe4, 0x2013 } },
+        { "\xf0\x9f\x98\x80", false, { 0xd83d, 0xde00 } },
+        { "a\xff"
+          "b",
+          false,
+          { 'a', 0xfffd, 'b' } },
+        { "\xe2\x80", false, { 0xfffd, 0xfffd } },
+        { "\xc0\xaf", false, { 0xfffd, 0xfffd } },              // overlong
+        { "\xed\xa0\x80", false, { 0xfffd, 0xfffd, 0xfffd } },  // a surrogate in UTF-8
+        { "\\x41", false, { '\\', 'x', '4', '1' } },            // the caller's text has no escapes
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,27 +97,27 @@ TEST(KeyLine, AgainstTheWantedPath)
         int match;
         bool well_formed;
     } cases[] = {
-        {"[Software\\\\VXN] 1", "Software\\VXN", key_exact, true},
-        {"[software\\\\vxn]", "SOFTWARE\\VXN", key_exact, true},
-        {"[Software\\\\VXN\\\\Sub] 1", "Software\\VXN", key_below, true},
-        {"[Software\\\\VXN\\\\] 1", "Software\\VXN", key_exact, true},
-        {"[Software\\\\\\\\VXN] 1", "Software\\VXN", key_exact, true},
-        {"[\\\\Software\\\\VXN] 1", "Software\\VXN", key_exact, true},
-        {"[Software\\\\VXNext] 1", "Software\\VXN", key_other, true},
-        {"[Software\\\\VX] 1", "Software\\VXN", key_other, true},
-        {"[Software] 1", "Software\\VXN", key_other, true},
-        {"[Software\\\\\\x56XN] 1", "Software\\VXN", key_exact, true},
-        {"[Software\\x5cVXN] 1", "Software\\VXN", key_exact, true},
-        {"[Software\\\\\\[Beta\\]] 1", "Software\\[Beta]", key_exact, true},
-        {"[Software\\\\\\xe4] 1", "Software\\\xc3\xa4", key_exact, true},
-        {"[Software\\\\\xc3\xa4] 1", "Software\\\xc3\x84", key_other, true},  // ASCII case only
-        {"[Software\\\\VXN 1", "Software\\VXN", key_other, false},  // the rest is not read
-        {"[Software\\\\VXN\\\\Sub 1", "Software\\VXN", key_malformed, false},
-        {"[Software\\\\VXN\\\\ 1", "Software\\VXN", key_malformed, false},
-        {"[Other\\\\VXN 1", "Software\\VXN", key_other, false},
-        {"[Software\\\\VXN\\", "Software\\VXN", key_malformed, false},
-        {"[] 1", "", key_exact, true},
-        {"[Software] 1", "", key_below, true},
+        { "[Software\\\\VXN] 1", "Software\\VXN", key_exact, true },
+        { "[software\\\\vxn]", "SOFTWARE\\VXN", key_exact, true },
+        { "[Software\\\\VXN\\\\Sub] 1", "Software\\VXN", key_below, true },
+        { "[Software\\\\VXN\\\\] 1", "Software\\VXN", key_exact, true },
+        { "[Software\\\\\\\\VXN] 1", "Software\\VXN", key_exact, true },
+        { "[\\\\Software\\\\VXN] 1", "Software\\VXN", key_exact, true },
+        { "[Software\\\\VXNext] 1", "Software\\VXN", key_other, true },
+        { "[Software\\\\VX] 1", "Software\\VXN", key_other, true },
+        { "[Software] 1", "Software\\VXN", key_other, true },
+        { "[Software\\\\\\x56XN] 1", "Software\\VXN", key_exact, true },
+        { "[Software\\x5cVXN] 1", "Software\\VXN", key_exact, true },
+        { "[Software\\\\\\[Beta\\]] 1", "Software\\[Beta]", key_exact, true },
+        { "[Software\\\\\\xe4] 1", "Software\\\xc3\xa4", key_exact, true },
+        { "[Software\\\\\xc3\xa4] 1", "Software\\\xc3\x84", key_other, true },  // ASCII case only
+        { "[Software\\\\VXN 1", "Software\\VXN", key_other, false },  // the rest is not read
+        { "[Software\\\\VXN\\\\Sub 1", "Software\\VXN", key_malformed, false },
+        { "[Software\\\\VXN\\\\ 1", "Software\\VXN", key_malformed, false },
+        { "[Other\\\\VXN 1", "Software\\VXN", key_other, false },
+        { "[Software\\\\VXN\\", "Software\\VXN", key_malformed, false },
+        { "[] 1", "", key_exact, true },
+        { "[Software] 1", "", key_below, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + c.want);
@@ -151,13 +150,14 @@ TEST(KeyLine, QuickLookRejectsEarly)
         const char *line;
         int quick;
     } cases[] = {
-        {"[Software\\\\Classes\\\\x] 1", key_other},
-        {"[System] 1", key_other},
-        {"[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", key_undecided},
-        {"[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", key_undecided},
-        {"[Software\\\\Wow6432Node\\\\VXNext] 1", key_other},
-        {"[Software\\x5cWow6432Node\\\\VXN] 1", key_undecided},  // an escape: the full compare decides
-        {"[Software\\\\Wow", key_undecided},                    // the line goes on past the buffer
+        { "[Software\\\\Classes\\\\x] 1", key_other },
+        { "[System] 1", key_other },
+        { "[SOFTWARE\\\\WOW6432NODE\\\\VXN] 1", key_undecided },
+        { "[Software\\\\Wow6432Node\\\\VXN\\\\Sub] 1", key_undecided },
+        { "[Software\\\\Wow6432Node\\\\VXNext] 1", key_other },
+        { "[Software\\x5cWow6432Node\\\\VXN] 1",
+          key_undecided },                      // an escape: the full compare decides
+        { "[Software\\\\Wow", key_undecided },  // the line goes on past the buffer
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -173,7 +173,7 @@ TEST(KeyLine, QuickLookRejectsEarly)
 reg_line line_of(const std::string &text)
 {
     const char *p = text.data();
-    reg_line l = {p, p, p, p};
+    reg_line l = { p, p, p, p };
     read_reg_line(p, p + text.size(), &l);
     return l;
 }
@@ -182,11 +182,14 @@ reg_line line_of(const std::string &text)
 const char *data_of(const std::string &text, const char *name)
 {
     reg_line l = line_of(text);
-    static const unsigned short no_units[1] = {0};
+    static const unsigned short no_units[1] = { 0 };
     std::vector<unsigned short> want;
     if (name)
         want = units_of(name, false);
-    return find_value_data(&l, !name ? nullptr : want.empty() ? no_units : want.data(),
+    return find_value_data(&l,
+                           !name          ? nullptr
+                           : want.empty() ? no_units
+                                          : want.data(),
                            want.size());
 }
 
@@ -197,22 +200,22 @@ TEST(ValueName, FindsTheData)
         const char *name;  // null: any name
         int data_at;       // -1: none
     } cases[] = {
-        {"\"v\"=\"x\"", "v", 4},
-        {"\"V\" = \"x\"", "v", 6},
-        {"  \"v\"\t=\t\"x\"", "v", 8},
-        {"\"v\"=\"x\"", "w", -1},
-        {"\"v\"=\"x\"", "vv", -1},
-        {"\"vv\"=\"x\"", "v", -1},
-        {"\"v\"=\"x\"", nullptr, 4},
-        {"@=\"x\"", "", 2},
-        {"\"\"=\"x\"", "", 3},
-        {"@=\"x\"", "v", -1},
-        {"\"a\\\"b\\x41\"=1", "a\"bA", 11},
-        {"\"v\"", "v", -1},
-        {"\"v\" x=1", "v", -1},
-        {"\"v=1", "v", -1},
-        {"v=1", "v", -1},
-        {"", nullptr, -1},
+        { "\"v\"=\"x\"", "v", 4 },
+        { "\"V\" = \"x\"", "v", 6 },
+        { "  \"v\"\t=\t\"x\"", "v", 8 },
+        { "\"v\"=\"x\"", "w", -1 },
+        { "\"v\"=\"x\"", "vv", -1 },
+        { "\"vv\"=\"x\"", "v", -1 },
+        { "\"v\"=\"x\"", nullptr, 4 },
+        { "@=\"x\"", "", 2 },
+        { "\"\"=\"x\"", "", 3 },
+        { "@=\"x\"", "v", -1 },
+        { "\"a\\\"b\\x41\"=1", "a\"bA", 11 },
+        { "\"v\"", "v", -1 },
+        { "\"v\" x=1", "v", -1 },
+        { "\"v=1", "v", -1 },
+        { "v=1", "v", -1 },
+        { "", nullptr, -1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -232,20 +235,20 @@ TEST(HexData, GoesOnToTheNextLine)
         bool inside;  // already continuing hex data
         bool goes_on;
     } cases[] = {
-        {"\"v\"=hex:01,02,\\", false, true},
-        {"\"v\"=hex(7):01,\\", false, true},
-        {"\"v\"=hex:\\", false, true},
-        {"\"v\"=hex:01,02", false, false},
-        {"\"v\"=hex:01,02 \\", false, true},
-        {"\"v\"=hex:01,zz,\\", false, false},
-        {"\"v\"=\"a\\\\", false, false},
-        {"\"v\"=dword:1 \\", false, false},
-        {"  03,04,\\", true, true},
-        {"  03,04,\\", false, false},
-        {"  03,04", true, false},
-        {"[Software] 1 \\", true, false},
-        {";; C:\\", false, false},
-        {"\"v\"=hex:01,\\\r", false, true},
+        { "\"v\"=hex:01,02,\\", false, true },
+        { "\"v\"=hex(7):01,\\", false, true },
+        { "\"v\"=hex:\\", false, true },
+        { "\"v\"=hex:01,02", false, false },
+        { "\"v\"=hex:01,02 \\", false, true },
+        { "\"v\"=hex:01,zz,\\", false, false },
+        { "\"v\"=\"a\\\\", false, false },
+        { "\"v\"=dword:1 \\", false, false },
+        { "  03,04,\\", true, true },
+        { "  03,04,\\", false, false },
+        { "  03,04", true, false },
+        { "[Software] 1 \\", true, false },
+        { ";; C:\\", false, false },
+        { "\"v\"=hex:01,\\\r", false, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
