@@ -150,6 +150,18 @@ wine_status look_below(prefix_search *s, const char *folder, const char *name, p
     return rc;
 }
 
+// Looks at the entries of the folder that a launcher's file names, as
+// `kind` says; a path that is not absolute names nothing.
+wine_status look_at_named_entries(prefix_search *s, const char *path, place_kind kind)
+{
+    char *expanded;
+    if (expand_path(s, path, &expanded) != wine_ok)
+        return wine_no_memory;
+    wine_status rc = expanded ? look_at_entries(s, expanded, kind) : wine_ok;
+    free(expanded);
+    return rc;
+}
+
 // Adds the prefix that a launcher's file names.
 wine_status take_prefix(const char *path, int, void *context)
 {
@@ -182,13 +194,7 @@ wine_status take_heroic_setting(const char *path, int key, void *context)
 {
     if (key == 0)
         return take_prefix_pfx(path, key, context);
-    prefix_search *s = (prefix_search *)context;
-    char *expanded;
-    if (expand_path(s, path, &expanded) != wine_ok)
-        return wine_no_memory;
-    wine_status rc = expanded ? look_at_entries(s, expanded, place_entries_pfx) : wine_ok;
-    free(expanded);
-    return rc;
+    return look_at_named_entries((prefix_search *)context, path, place_entries_pfx);
 }
 
 // What one Lutris game's file says: whether it names a prefix, and the
@@ -226,13 +232,7 @@ wine_status read_lutris_game(prefix_search *s, const char *file)
 // Bottles' own folder for bottles, when its settings name one.
 wine_status take_bottles_folder(const char *path, int, void *context)
 {
-    prefix_search *s = (prefix_search *)context;
-    char *expanded;
-    if (expand_path(s, path, &expanded) != wine_ok)
-        return wine_no_memory;
-    wine_status rc = expanded ? look_at_entries(s, expanded, place_bottles) : wine_ok;
-    free(expanded);
-    return rc;
+    return look_at_named_entries((prefix_search *)context, path, place_bottles);
 }
 
 // Whether `name` ends in `suffix` and has more before it.
