@@ -19,9 +19,10 @@ namespace {
 
 // Where a prefix may be in each folder, in the order Lutris looks: the
 // folder itself, its prefix/ and its pfx/, with the files that make one.
-const struct {
+struct exe_prefix_place {
     const char *inner, *drive_c, *user_reg;
-} exe_prefix_places[] = {
+};
+constexpr exe_prefix_place exe_prefix_places[] = {
     { "", "drive_c", "user.reg" },
     { "prefix", "prefix/drive_c", "prefix/user.reg" },
     { "pfx", "pfx/drive_c", "pfx/user.reg" },

@@ -8,17 +8,6 @@
 #include "common/grow.h"
 #include "wine/status.h"
 
-// A build may set the caps lower, so that short inputs reach them.
-#ifndef HOTFIX_HIVE_CAP
-#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
-#endif
-#ifndef HOTFIX_HIVE_KEY_CAP
-#define HOTFIX_HIVE_KEY_CAP (4 * HOTFIX_HIVE_CAP)
-#endif
-
-const size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP,
-             hive_key_cap = HOTFIX_HIVE_KEY_CAP;
-
 namespace {
 
 // Grows the room at *items, of *cap items of `size` bytes, to hold `need`

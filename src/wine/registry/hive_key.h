@@ -8,19 +8,28 @@
 
 #include "wine/status.h"
 
+// A build may set the caps lower, for all of its files at once, so that
+// short inputs reach them.
+#ifndef HOTFIX_HIVE_CAP
+#define HOTFIX_HIVE_CAP ((size_t)1 << 20)
+#endif
+#ifndef HOTFIX_HIVE_KEY_CAP
+#define HOTFIX_HIVE_KEY_CAP (4 * HOTFIX_HIVE_CAP)
+#endif
+
 // A line that runs on past hive_line_cap bytes is passed over unread: a
 // key line so long is never the wanted key; when it is one of the wanted
 // key's lines, or data ending in a backslash below a key, the file counts
 // as damaged there and nothing is found. A value of more than
 // hive_value_cap bytes is not found. Both are 1 MiB, far beyond any
 // install path.
-extern const size_t hive_line_cap, hive_value_cap;
+constexpr size_t hive_line_cap = HOTFIX_HIVE_CAP, hive_value_cap = HOTFIX_HIVE_CAP;
 
 // The most memory the copy of one key takes, its lines and the record of
 // each stretch together: 4 MiB, room for a value at the value cap as
 // Wine wraps hex data. A key written again and again adds up across its
 // stretches; past the cap it counts as damaged and nothing is found.
-extern const size_t hive_key_cap;
+constexpr size_t hive_key_cap = HOTFIX_HIVE_KEY_CAP;
 
 // One stretch of the key's lines: a key line and the lines below it up to
 // the next key line. Wine writes each key once, but its loader takes a key
