@@ -55,21 +55,16 @@ void print_shell_word(const char *text)
     free(word);
 }
 
-// Returns this program's path quoted for the shell, read once.
-const char *find_program_word(void)
+// Prints this program's path as a shell word: its own file, else the name
+// the READMEs run it by.
+void print_program_word(void)
 {
-    static char *word;
-    if (word)
-        return word;
     char *program = nullptr;
     shell_word_status rc = read_own_program(&program);
     if (rc == shell_word_no_memory)
         fail_out_of_memory(no_buffer_message);
-    rc = quote_shell_word(rc == shell_word_ok ? program : front_text.program_fallback, &word);
+    print_shell_word(rc == shell_word_ok ? program : front_text.program_fallback);
     free(program);
-    if (rc != shell_word_ok)
-        fail_out_of_memory(no_buffer_message);
-    return word;
 }
 
 // Prints the line of the command that runs this program on `prefix`. A
@@ -81,7 +76,7 @@ void print_command(const char *prefix)
     print_text(front_text.command_start);
     print_shell_word(prefix);
     print_text(" ");
-    print_escaped(find_program_word());
+    print_program_word();
     print_line("");
 }
 
