@@ -104,30 +104,31 @@ bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
     return hot;
 }
 
-}  // namespace
-
-unsigned find_side_files(const char *host_path)
+// Returns those of the side files in `wanted` (side_file_bits) that are
+// beside the database at `host_path`.
+unsigned judge_side_files(const char *host_path, unsigned wanted)
 {
     sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
     sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
     if (!names)
         return 0;
     unsigned found = 0;
-    if (check_present(vfs, sqlite3_filename_wal(names)))
+    if ((wanted & side_file_wal) && check_present(vfs, sqlite3_filename_wal(names)))
         found |= side_file_wal;
-    if (check_journal_hot(vfs, names))
+    if ((wanted & side_file_hot_journal) && check_journal_hot(vfs, names))
         found |= side_file_hot_journal;
     sqlite3_free_filename(names);
     return found;
 }
 
+}  // namespace
+
+unsigned find_side_files(const char *host_path)
+{
+    return judge_side_files(host_path, side_file_wal | side_file_hot_journal);
+}
+
 int check_no_hot_journal(const char *host_path)
 {
-    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
-    sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
-    if (!names)
-        return SQLITE_OK;
-    bool left = check_journal_hot(vfs, names);
-    sqlite3_free_filename(names);
-    return left ? SQLITE_IOERR : SQLITE_OK;
+    return judge_side_files(host_path, side_file_hot_journal) ? SQLITE_IOERR : SQLITE_OK;
 }
