@@ -4,8 +4,6 @@
 
 #include <stdlib.h>
 
-const char window_mark_name[] = "MORVANTHEL_HOTFIX_WINDOW";
-
 void read_environment(run_environment *env)
 {
     env->home = getenv("HOME");

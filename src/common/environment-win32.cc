@@ -2,8 +2,6 @@
 // double-clicked program gets a console of its own, so nothing is read.
 #include "common/environment.h"
 
-const char window_mark_name[] = "MORVANTHEL_HOTFIX_WINDOW";
-
 void read_environment(run_environment *env)
 {
     *env = {};

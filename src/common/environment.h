@@ -25,7 +25,7 @@ struct run_environment {
 
 // Name of the variable set in the environment of the run in a terminal
 // window of its own, which then never opens another.
-extern const char window_mark_name[];
+inline constexpr char window_mark_name[] = "MORVANTHEL_HOTFIX_WINDOW";
 
 // Fills *env from the process's environment. Cannot fail.
 void read_environment(run_environment *env);

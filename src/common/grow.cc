@@ -8,8 +8,8 @@ bool grow_room(void **items, size_t *capacity, size_t size, size_t need, size_t 
 {
     if (need <= *capacity)
         return true;
-    if (size == 0 || most > SIZE_MAX / size)
-        most = size ? SIZE_MAX / size : most;
+    if (size && most > SIZE_MAX / size)
+        most = SIZE_MAX / size;
     if (need > most)
         return false;
     size_t grown = *capacity ? *capacity : first ? first : 1;

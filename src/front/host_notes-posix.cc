@@ -175,7 +175,7 @@ void print_location_notes(const install_location *found, const run_environment *
     } else if (found->source == prefix_from_search) {
         print_count(found->looked_count, front_text.looked_one, front_text.looked_many);
         print_command(front_text.prefix_placeholder);
-    } else if (env->wineprefix) {
+    } else if (found->named_fault != named_is_fine) {
         explain_named_prefix(env->wineprefix, found);
     }
 }

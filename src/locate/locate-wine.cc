@@ -59,29 +59,17 @@ named_prefix_fault diagnose_named_prefix(const char *named, char **inner)
     return named_is_inner_prefix;
 }
 
-// The real folder of ~/.wine, already asked before the search; empty when
-// there is none.
-void find_home_prefix(const run_environment *env, char real[PATH_MAX])
-{
-    real[0] = 0;
-    char *path;
-    wine_status rc = find_default_prefix(env, &path);
-    if (rc == wine_no_memory)
-        fail_out_of_memory(no_buffer_message);
-    if (rc == wine_ok && !realpath(path, real))
-        real[0] = 0;
-    free(path);
-}
-
 // Asks each listed prefix but ~/.wine; returns the folder of the newest
 // that gives one (null when none does), that prefix in *best, and in
-// holders[0 .. *holding) each of the others that gave one.
-char *search_prefixes(const reg_backend *registry, const run_environment *env,
+// holders[0 .. *holding) each of the others that gave one. `home_prefix`
+// is ~/.wine, already asked before the search.
+char *search_prefixes(const reg_backend *registry, const char *home_prefix,
                       const wine_prefix_list &list, const wine_prefix **best,
                       const wine_prefix **holders, size_t *holding)
 {
     char home[PATH_MAX];
-    find_home_prefix(env, home);
+    if (!realpath(home_prefix, home))
+        home[0] = 0;
     char *folder = nullptr;
     *holding = 0;
     for (size_t i = 0; i < list.count; i++) {
@@ -115,19 +103,6 @@ int compare_holders(const void *a, const void *b)
     return strcmp(x->path, y->path);
 }
 
-// Keeps in *found how many others hold the game and the paths of the
-// first of them.
-void keep_others(const wine_prefix **holders, size_t count, install_location *found)
-{
-    qsort(holders, count, sizeof *holders, compare_holders);
-    found->others_count = count;
-    for (size_t i = 0; i < count && i < others_named; i++) {
-        found->others[i] = strdup(holders[i]->path);
-        if (!found->others[i])
-            fail_out_of_memory(no_buffer_message);
-    }
-}
-
 // Returns a copy of `text`; ends the process when memory runs out.
 char *copy_text(const char *text)
 {
@@ -135,6 +110,16 @@ char *copy_text(const char *text)
     if (!copy)
         fail_out_of_memory(no_buffer_message);
     return copy;
+}
+
+// Keeps in *found how many others hold the game and the paths of the
+// first of them.
+void keep_others(const wine_prefix **holders, size_t count, install_location *found)
+{
+    qsort(holders, count, sizeof *holders, compare_holders);
+    found->others_count = count;
+    for (size_t i = 0; i < count && i < others_named; i++)
+        found->others[i] = copy_text(holders[i]->path);
 }
 
 // Keeps `folder`, found in `prefix`, in *found with the database's path
@@ -157,9 +142,10 @@ const char *keep_folder(char *folder, const char *prefix, install_location *foun
     return folder;
 }
 
-// Looks through the launchers' prefixes for the game, into *found.
+// Looks through the launchers' prefixes for the game, into *found, all but
+// `home_prefix` (~/.wine), which was asked already.
 const char *search_launchers(const reg_backend *registry, const run_environment *env,
-                             install_location *found)
+                             const char *home_prefix, install_location *found)
 {
     found->source = prefix_from_search;
     wine_prefix_list list = {};
@@ -171,7 +157,7 @@ const char *search_launchers(const reg_backend *registry, const run_environment 
         fail_out_of_memory(no_buffer_message);
     const wine_prefix *best = nullptr;
     size_t holding = 0;
-    char *folder = search_prefixes(registry, env, list, &best, holders, &holding);
+    char *folder = search_prefixes(registry, home_prefix, list, &best, holders, &holding);
     found->looked_count = list.count;
     const char *result = nullptr;
     if (!folder) {
@@ -196,25 +182,22 @@ const char *locate_install_folder(const reg_backend *registry, const run_environ
     if (find_default_prefix(env, &prefix) == wine_no_memory)
         fail_out_of_memory(no_buffer_message);
     char *folder = read_folder_in(registry, prefix);
+    const char *result = folder;
     if (folder) {
         keep_folder(folder, prefix, found);
-        free(prefix);
-        return folder;
-    }
-    free(prefix);
-    // Set at all, WINEPREFIX is final, as it is for Wine.
-    if (env->wineprefix) {
+    } else if (env->wineprefix) {
+        // Set at all, WINEPREFIX is final, as it is for Wine.
         print_not_found();
         found->named_fault = diagnose_named_prefix(env->wineprefix, &found->inner_prefix);
-        return nullptr;
-    }
-    // Without a home there is neither ~/.wine nor a launcher's folder.
-    if (!env->home || !*env->home) {
+    } else if (!env->home || !*env->home) {
+        // Without a home there is neither ~/.wine nor a launcher's folder.
         print_not_found();
         found->source = prefix_no_home;
-        return nullptr;
+    } else {
+        result = search_launchers(registry, env, prefix, found);
     }
-    return search_launchers(registry, env, found);
+    free(prefix);
+    return result;
 }
 
 void free_install_location(install_location *found)
