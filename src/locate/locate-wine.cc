@@ -129,15 +129,14 @@ const char *keep_folder(char *folder, const char *prefix, install_location *foun
     found->folder = folder;
     found->prefix = copy_text(prefix);
     char *windows_path = join_database_path(folder);
-    found->database = map_drive_path(prefix, windows_path);
-    if (!found->database)
+    char *shown;
+    if (!map_drive_paths(prefix, windows_path, &found->database, &shown))
         fail_out_of_memory(no_buffer_message);
     found->database_reachable = strcmp(found->database, unreachable_host_path) != 0;
-    if (found->database_reachable) {
-        found->database_shown = map_real_drive_path(prefix, windows_path);
-        if (!found->database_shown)
-            fail_out_of_memory(no_buffer_message);
-    }
+    if (found->database_reachable)
+        found->database_shown = shown;
+    else
+        free(shown);
     free(windows_path);
     return folder;
 }

@@ -16,31 +16,46 @@
 
 namespace {
 
-// What a look for one name among a folder's entries holds.
-struct case_blind_look {
+// A walk for one name among a folder's entries.
+struct case_blind_walk {
     const char *name;
     size_t length;
-    char *match;
+    case_blind_visit visit;
+    void *context;
 };
 
-wine_status take_case_blind_entry(const char *entry, void *context)
+wine_status visit_if_matched(const char *entry, void *context)
 {
-    case_blind_look *look = (case_blind_look *)context;
-    if (look->match || !match_upcased(entry, strlen(entry), look->name, look->length))
+    case_blind_walk *walk = (case_blind_walk *)context;
+    if (!match_upcased(entry, strlen(entry), walk->name, walk->length))
         return wine_ok;
-    look->match = strdup(entry);
-    return look->match ? wine_ok : wine_no_memory;
+    return walk->visit(entry, walk->context);
+}
+
+// Keeps a copy of the first entry matched, in *context (a char *), and
+// stops the walk there with wine_not_found; wine_no_memory.
+wine_status take_first_entry(const char *entry, void *context)
+{
+    char **match = (char **)context;
+    *match = strdup(entry);
+    return *match ? wine_not_found : wine_no_memory;
 }
 
 }  // namespace
 
+wine_status walk_case_blind_entries(int at, const char *folder, const char *name, size_t length,
+                                    case_blind_visit visit, void *context)
+{
+    case_blind_walk walk = { name, length, visit, context };
+    return walk_entries(at, folder, visit_if_matched, &walk);
+}
+
 wine_status find_case_blind_entry(int at, const char *folder, const char *name, size_t length,
                                   char **match)
 {
-    case_blind_look look = { name, length, nullptr };
-    wine_status rc = walk_entries(at, folder, take_case_blind_entry, &look);
-    *match = look.match;
-    return rc;
+    *match = nullptr;
+    wine_status rc = walk_case_blind_entries(at, folder, name, length, take_first_entry, match);
+    return rc == wine_not_found ? wine_ok : rc;
 }
 
 wine_status follow_case_blind(const char *path, bool last, int *listings, folder_visit visit,

@@ -8,6 +8,18 @@
 
 #include "wine/status.h"
 
+// Called with each entry that a walk_case_blind_entries matched. Returns
+// wine_ok to go on; anything else stops the walk, which returns it.
+typedef wine_status (*case_blind_visit)(const char *entry, void *context);
+
+// Calls `visit` with each entry of folder `folder`, taken from folder `at`
+// as openat takes it, that is `name` (`length` bytes) by Wine's uppercase
+// table (fold.h), in the order the folder gives them. Returns wine_ok when
+// the entries ran out or the folder cannot be listed, else what `visit`
+// stopped with.
+wine_status walk_case_blind_entries(int at, const char *folder, const char *name, size_t length,
+                                    case_blind_visit visit, void *context);
+
 // Looks among the entries of folder `folder`, taken from folder `at` as
 // openat takes it, for the first that is `name` (`length` bytes) by Wine's
 // uppercase table (fold.h). Returns wine_ok with a copy of the entry's

@@ -250,74 +250,120 @@ wine_status resolve_device(host_path *path)
     return rc;
 }
 
-// Maps the names (device first) onto the prefix's dosdevices, with the
-// device's entry resolved when `resolve` is set. Returns wine_ok, or
-// wine_no_memory when memory runs out.
-wine_status map_names(host_path *mapped, const char *prefix, const char *names, bool resolve)
+// Maps the names (device first) onto the prefix's dosdevices, into
+// `linked`, and sets *device_end to the length of its
+// <prefix>/dosdevices/<device>. Returns wine_ok, or wine_no_memory when
+// memory runs out.
+wine_status map_names(host_path *linked, size_t *device_end, const char *prefix, const char *names)
 {
     const char *device = names + 1;
     size_t device_length = strcspn(device, "/");
-    mapped->used = strlen(prefix);
-    mapped->capacity = mapped->used + sizeof "/dosdevices/" + strlen(names) + 1;
-    mapped->text = (char *)malloc(mapped->capacity);
-    if (!mapped->text)
+    linked->used = strlen(prefix);
+    linked->capacity = linked->used + sizeof "/dosdevices/" + strlen(names) + 1;
+    linked->text = (char *)malloc(linked->capacity);
+    if (!linked->text)
         return wine_no_memory;
-    memcpy(mapped->text, prefix, mapped->used + 1);
-    if (append_component(mapped, "dosdevices", 10) != wine_ok ||
-        append_component(mapped, device, device_length) != wine_ok)
+    memcpy(linked->text, prefix, linked->used + 1);
+    if (append_component(linked, "dosdevices", 10) != wine_ok ||
+        append_component(linked, device, device_length) != wine_ok)
         return wine_no_memory;
     // Wine names its devices in lower case and looks them up as they are.
-    for (size_t i = mapped->used - device_length; i < mapped->used; i++)
-        mapped->text[i] = (char)fold_ascii((unsigned char)mapped->text[i]);
-    if (resolve && resolve_device(mapped) != wine_ok)
-        return wine_no_memory;
+    for (size_t i = linked->used - device_length; i < linked->used; i++)
+        linked->text[i] = (char)fold_ascii((unsigned char)linked->text[i]);
+    *device_end = linked->used;
     for (const char *name = device + device_length; *name;) {
         name++;
         size_t length = strcspn(name, "/");
-        size_t start = mapped->used + 1;
-        if (append_component(mapped, name, length) != wine_ok ||
-            match_case(mapped, start) != wine_ok)
+        size_t start = linked->used + 1;
+        if (append_component(linked, name, length) != wine_ok ||
+            match_case(linked, start) != wine_ok)
             return wine_no_memory;
         name += length;
     }
+    return wine_ok;
+}
+
+// Builds in `real` the linked path with its first `device_end` bytes, the
+// device's entry, resolved. The names after the device were matched
+// through the entry, which leads to the same folder, so they stay as they
+// are. Returns wine_ok, or wine_no_memory when memory runs out.
+wine_status resolve_linked(host_path *real, const host_path *linked, size_t device_end)
+{
+    real->used = device_end;
+    real->capacity = linked->used + 1;
+    real->text = (char *)malloc(real->capacity);
+    if (!real->text)
+        return wine_no_memory;
+    memcpy(real->text, linked->text, device_end);
+    real->text[device_end] = 0;
+    if (resolve_device(real) != wine_ok)
+        return wine_no_memory;
+    const char *names = linked->text + device_end;
+    size_t length = linked->used - device_end;
+    size_t needed = real->used + length + 2;
+    if (!grow_room((void **)&real->text, &real->capacity, 1, needed, needed, SIZE_MAX))
+        return wine_no_memory;
+    memcpy(real->text + real->used, names, length + 1);
+    real->used += length;
     // The root alone, resolved, with no name after it.
-    if (mapped->used == 0 && append_component(mapped, "", 0) != wine_ok)
+    if (real->used == 0 && append_component(real, "", 0) != wine_ok)
         return wine_no_memory;
     return wine_ok;
 }
 
-// Returns the host path of `path` as map_drive_path and
-// map_real_drive_path describe, the device resolved when `resolve` is set.
-char *map_path(const char *prefix, const char *path, bool resolve)
+}  // namespace
+
+bool map_drive_paths(const char *prefix, const char *path, char **linked_path, char **real_path)
 {
+    *linked_path = nullptr;
+    *real_path = nullptr;
     host_path names = { nullptr, 0, 0 };
     wine_status rc = append_windows_names(&names, path);
     if (rc == wine_no_memory) {
         free(names.text);
-        return nullptr;
+        return false;
     }
     if (rc == wine_refused || !check_names(&names)) {
         free(names.text);
-        return strdup(unreachable_host_path);
+        *linked_path = strdup(unreachable_host_path);
+        *real_path = strdup(unreachable_host_path);
+        if (*linked_path && *real_path)
+            return true;
+        free(*linked_path);
+        free(*real_path);
+        *linked_path = *real_path = nullptr;
+        return false;
     }
-    host_path mapped = { nullptr, 0, 0 };
-    rc = map_names(&mapped, prefix, names.text, resolve);
+    host_path linked = { nullptr, 0, 0 }, real = { nullptr, 0, 0 };
+    size_t device_end = 0;
+    rc = map_names(&linked, &device_end, prefix, names.text);
     free(names.text);
+    if (rc == wine_ok)
+        rc = resolve_linked(&real, &linked, device_end);
     if (rc != wine_ok) {
-        free(mapped.text);
-        return nullptr;
+        free(linked.text);
+        free(real.text);
+        return false;
     }
-    return mapped.text;
+    *linked_path = linked.text;
+    *real_path = real.text;
+    return true;
 }
-
-}  // namespace
 
 char *map_drive_path(const char *prefix, const char *path)
 {
-    return map_path(prefix, path, false);
+    char *linked, *real;
+    if (!map_drive_paths(prefix, path, &linked, &real))
+        return nullptr;
+    free(real);
+    return linked;
 }
 
 char *map_real_drive_path(const char *prefix, const char *path)
 {
-    return map_path(prefix, path, true);
+    char *linked, *real;
+    if (!map_drive_paths(prefix, path, &linked, &real))
+        return nullptr;
+    free(linked);
+    return real;
 }

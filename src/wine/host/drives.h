@@ -33,4 +33,9 @@ char *map_drive_path(const char *prefix, const char *path);
 // only when memory runs out.
 char *map_real_drive_path(const char *prefix, const char *path);
 
+// Sets *linked_path and *real_path, in storage the caller frees, to what
+// map_drive_path and map_real_drive_path return, the path's names parsed
+// and matched once. Returns false, both null, only when memory runs out.
+bool map_drive_paths(const char *prefix, const char *path, char **linked_path, char **real_path);
+
 #endif

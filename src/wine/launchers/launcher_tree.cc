@@ -7,7 +7,6 @@
 #include "wine/launchers/launcher_tree.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +15,7 @@
 
 #include "common/ascii.h"
 #include "common/grow.h"
+#include "common/regular_file.h"
 
 namespace {
 
@@ -63,19 +63,14 @@ void pass_entry(tree_frame *f)
 wine_status read_launcher_file(const char *file, char **out, size_t *size)
 {
     *out = nullptr;
-    // Only regular files are opened: some devices act on an open, and a
-    // named pipe would wait for a writer. The type is checked again once
-    // the file is open, in case it was swapped in between.
+    // A launcher's file that cannot be opened, for want of memory too, is
+    // one that gives no path.
     struct stat named, st;
-    if (stat(file, &named) != 0 || !S_ISREG(named.st_mode))
-        return wine_not_found;
-    if ((uint64_t)named.st_size > launcher_file_limit)
-        return wine_too_large;
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return wine_not_found;
-    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == named.st_dev &&
-                st.st_ino == named.st_ino;
+    int fd;
+    regular_file_status opened = open_regular_file(file, launcher_file_limit, &fd, &named, &st);
+    if (opened != regular_file_ok)
+        return opened == regular_file_too_large ? wine_too_large : wine_not_found;
+    bool same = st.st_dev == named.st_dev && st.st_ino == named.st_ino;
     if (!same || (uint64_t)st.st_size > launcher_file_limit) {
         close(fd);
         return same ? wine_too_large : wine_not_found;

@@ -16,8 +16,6 @@
 
 #include "common/grow.h"
 #include "wine/host/case_walk.h"
-#include "wine/host/entries.h"
-#include "wine/host/fold.h"
 #include "wine/launchers/launchers.h"
 #include "wine/host/paths.h"
 
@@ -90,16 +88,13 @@ wine_status keep_apps(steam_libraries *l, const char *path)
 // A look at the entries of a folder that are one name regardless of case.
 struct named_look {
     steam_libraries *l;
-    const char *folder, *name;
-    size_t length;
+    const char *folder;
     wine_status (*look)(steam_libraries *s, const char *path);
 };
 
-wine_status look_if_named(const char *entry, void *context)
+wine_status look_at_entry(const char *entry, void *context)
 {
     named_look *n = (named_look *)context;
-    if (!match_upcased(entry, strlen(entry), n->name, n->length))
-        return wine_ok;
     char *path = join_path(n->folder, entry);
     wine_status rc = path ? n->look(n->l, path) : wine_no_memory;
     free(path);
@@ -112,8 +107,8 @@ wine_status look_if_named(const char *entry, void *context)
 wine_status look_at_named(steam_libraries *s, const char *folder, const char *name,
                           wine_status (*look)(steam_libraries *s, const char *path))
 {
-    named_look n = { s, folder, name, strlen(name), look };
-    return walk_entries(AT_FDCWD, folder, look_if_named, &n);
+    named_look n = { s, folder, look };
+    return walk_case_blind_entries(AT_FDCWD, folder, name, strlen(name), look_at_entry, &n);
 }
 
 // The path of the folder open as `fd`, in `out` (PATH_MAX bytes): the one

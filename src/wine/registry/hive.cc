@@ -25,11 +25,13 @@
 #include "wine/registry/reg_text.h"
 
 #include <errno.h>
-#include <fcntl.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/regular_file.h"
 
 namespace {
 
@@ -262,16 +264,12 @@ wine_status read_hive_key_stepwise(const char *file, const char *path, bool wow6
                                    hive_key *key)
 {
     *key = {};
-    struct stat st;
-    if (stat(file, &st) != 0)
-        return errno == ENOMEM ? wine_no_memory : wine_not_found;
-    if (!S_ISREG(st.st_mode))
-        return wine_not_found;
-    // Neither blocking on a FIFO nor taking a terminal that was put where
-    // the file was after the stat; read_once checks the type again.
-    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOMEM ? wine_no_memory : wine_not_found;
+    // read_once checks the type again at each pass.
+    struct stat named, opened;
+    int fd;
+    regular_file_status rf = open_regular_file(file, UINT64_MAX, &fd, &named, &opened);
+    if (rf != regular_file_ok)
+        return rf == regular_file_no_memory ? wine_no_memory : wine_not_found;
     wine_status rc = wine_not_found;
     bool changed = true;
     for (int i = 0; i < read_tries && changed; i++) {

@@ -116,6 +116,18 @@ const layout layouts[] = {
           h.add_prefix("~/.local/share/Steam/Steamapps/compatdata/8/pfx", game_user_reg(game));
       },
       "~/.local/share/Steam/Steamapps/compatdata/8/pfx" },
+    { "both spellings of steamapps, the game under the lower case one",
+      [](const prefix_home &h) {
+          h.folder("~/.local/share/Steam/SteamApps/compatdata/2");
+          h.add_prefix("~/.local/share/Steam/steamapps/compatdata/8/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/steamapps/compatdata/8/pfx" },
+    { "both spellings of steamapps, the game under the mixed case one",
+      [](const prefix_home &h) {
+          h.folder("~/.local/share/Steam/steamapps/compatdata/2");
+          h.add_prefix("~/.local/share/Steam/SteamApps/compatdata/8/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/SteamApps/compatdata/8/pfx" },
     { "library named in another case than on disk",
       [](const prefix_home &h) {
           h.write("~/.local/share/Steam/steamapps/libraryfolders.vdf",
