@@ -65,4 +65,9 @@ const front_messages front_text = {
     // SQLite finds the copies of the side files beside the copy under its
     // name, so the copies are one database as the originals are.
     ".backup",
+
+    // A double click with /proc not mounted: /proc/self/exe names the file.
+    "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
+    "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and run "
+    "./morvanthel-hotfix there.",
 };

@@ -65,6 +65,10 @@ struct front_messages {
     const char *backup_command;
     const char *command_joint;
     const char *backup_suffix;
+
+    // Started with no terminal, why no terminal window opens when the
+    // program cannot name its own file to run there.
+    const char *window_without_own_file;
 };
 
 extern const front_messages front_text;

@@ -178,6 +178,33 @@ struct desktop {
         return raw;
     }
 
+    // Returns the lines of the log that start with `kind` ("fd ", "env "),
+    // without it.
+    strings logged(const std::string &kind) const
+    {
+        strings found;
+        std::string text = read_file(log);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (text.compare(at, kind.size(), kind) == 0)
+                found.push_back(text.substr(at + kind.size(), end - at - kind.size()));
+            at = end + 1;
+        }
+        return found;
+    }
+
+    // Returns the status that the run in the stand-in's window ended
+    // with, once the stand-in has logged it, or -1 at the deadline.
+    int run_status() const
+    {
+        for (double end = now_seconds() + deadline_seconds; now_seconds() < end; usleep(20000)) {
+            strings status = logged("status ");
+            if (!status.empty())
+                return atoi(status.back().c_str());
+        }
+        return -1;
+    }
+
     // Waits for a stand-in to connect its window; returns it, or -1.
     int accept_window(int seconds = deadline_seconds)
     {
@@ -198,7 +225,8 @@ struct desktop {
             size_t end = text.find('\n', at);
             std::string line = text.substr(at, end - at);
             at = end + 1;
-            if (line.rfind("status ", 0) == 0 || line.rfind("pty ", 0) == 0)
+            if (line.rfind("status ", 0) == 0 || line.rfind("pty ", 0) == 0 ||
+                line.rfind("fd ", 0) == 0 || line.rfind("env ", 0) == 0)
                 continue;
             if (line.empty()) {
                 all.push_back(current);
@@ -347,7 +375,10 @@ TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0) << read_file(d.output);
         answer(window, c, true, [&] { return d.key_mode(); });
-        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        // The program that opened the window ended once the run there had
+        // started; the run's own status is the window's.
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        EXPECT_EQ(d.run_status(), c.status);
         close(window.fd);
         // The paths differ between the two games' prefixes.
         std::string shown = window.out;
@@ -396,7 +427,8 @@ TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
             type(window, "\x03");
         else
             close(window.fd);
-        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        EXPECT_EQ(d.run_status(), c.status);
         if (c.ctrl_c)
             close(window.fd);
         EXPECT_EQ(read_loot_names(game.db),
@@ -410,16 +442,19 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
 {
     const struct {
         const char *what;
-        bool file;         // a regular file, else a pipe this test writes
+        bool file;         // a regular file, else a pipe (or socket) this test writes
+        bool socket;       // a socket, not a pipe
         bool write_first;  // the answers are in the pipe before the start
         bool read_output;  // this test reads the program's output from a pipe
         bool window;
     } cases[] = {
-        { "a file of answers", true, false, false, false },
-        { "a pipe with its answers in it", false, true, false, false },
-        { "a pipe whose writer also reads the output", false, false, true, false },
+        { "a file of answers", true, false, false, false, false },
+        { "a pipe with its answers in it", false, false, true, false, false },
+        { "a socket with its answers in it", false, true, true, false, false },
+        { "a pipe whose writer also reads the output", false, false, false, true, false },
         // KIO's process runner (Dolphin): an empty pipe that the parent holds.
-        { "an empty pipe that the parent holds and never writes", false, false, false, true },
+        { "an empty pipe that the parent holds and never writes", false, false, false, false,
+          true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,7 +479,10 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
             start.new_session = true;
             pid = start_program(start);
         } else {
-            ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+            if (c.socket)
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+            else
+                ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
             if (c.write_first) {
                 ASSERT_EQ(write(in[1], "y\ny\nk", 5), 5);
             }
@@ -488,30 +526,50 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
     }
 }
 
-// On a pty of its own, in a graphical session, the program runs there.
+// On a pty of its own, in a graphical session, the program runs there;
+// also with /dev/null for its input, as nohup gives it in a terminal.
 TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 {
-    wine_game game;
-    install_one_row_game(game);
-    desktop d;
-    d.add("xterm");
-    terminal_session s;
-    s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
-    if (s.pid == 0)
-        exec_program({ HOTFIX_BINARY },
-                     { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "STAND_IN_LOG=" + d.log,
-                       "WINEPREFIX=" + game.prefix.path });
-    answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
-    close(s.fd);
-    EXPECT_EQ(wait_program(s.pid), 0);
-    EXPECT_TRUE(d.starts().empty());
-    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+    const struct {
+        const char *what;
+        bool no_input;
+    } cases[] = {
+        { "input from the terminal", false },
+        { "input from /dev/null", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wine_game game;
+        install_one_row_game(game);
+        desktop d;
+        d.add("xterm");
+        terminal_session s;
+        s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
+        if (s.pid == 0) {
+            if (c.no_input)
+                dup2(open("/dev/null", O_RDONLY), 0);
+            exec_program({ HOTFIX_BINARY },
+                         { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "STAND_IN_LOG=" + d.log,
+                           "STAND_IN_SOCKET=" + d.socket_path, "WINEPREFIX=" + game.prefix.path });
+        }
+        if (c.no_input) {
+            EXPECT_TRUE(read_until(s, "(y/n) Okay, aborting.")) << s.out;
+            read_to_end(s);
+        } else {
+            answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
+        }
+        close(s.fd);
+        EXPECT_EQ(wait_program(s.pid), c.no_input ? 255 : 0);
+        EXPECT_TRUE(d.starts().empty());
+        EXPECT_EQ(read_loot_names(game.db),
+                  strings{ c.no_input ? "loot_raeuber_grosz" : "loot_raeuber_gross" });
+    }
 }
 
-// A terminal program that runs the command with no terminal: started once,
-// and the program in it runs the dialogue as today, on no input, without
-// starting another.
-TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
+// A terminal program that runs the command with no terminal: the run there
+// says nothing, as it is in no window, and the next terminal is tried; the
+// runs on no input change nothing and open no window of their own.
+TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsPassedOver)
 {
     wine_game game;
     install_one_row_game(game);
@@ -520,10 +578,13 @@ TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
     d.add("konsole");
     pid_t pid = d.start(game, { "STAND_IN_MODE=no-tty" });
     EXPECT_EQ(wait_for(pid, deadline_seconds), 255);
-    EXPECT_EQ(d.starts().size(), 1u);
+    ASSERT_EQ(d.starts().size(), 2u);
+    EXPECT_EQ(d.starts()[0][0], "konsole");
+    EXPECT_EQ(d.starts()[1][0], "xterm");
     std::string out = read_file(d.output);
     EXPECT_NE(out.find("Is this correct? (y/n) Okay, aborting."), std::string::npos) << out;
     EXPECT_EQ(out.find(pause_prompt), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - no_terminal.size() - 1), no_terminal + "\n") << out;
     EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
 }
 
