@@ -633,6 +633,46 @@ TEST(TerminalWindow, ATerminalThatEndsBeforeTheRunStartsIsPassedOver)
     }
 }
 
+// With /proc not mounted the program cannot name its own file for the
+// window to run: it says so, through the desktop too, and not that no
+// terminal program was found. /proc is hidden in a mount namespace of the
+// run's own, which needs root.
+TEST(TerminalWindow, WithoutProcTheReasonIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc from one run needs root (unshare -m)";
+    const std::string reason =
+        "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
+        "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and "
+        "run ./morvanthel-hotfix there.";
+    wine_game game;
+    install_one_row_game(game);
+    desktop d;
+    d.add("xterm");
+    d.add("xmessage");
+    program_start start;
+    start.argv = { "unshare",    "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"",
+                   HOTFIX_BINARY };
+    start.env = { "PATH=" + d.bin + ":/usr/sbin:/usr/bin:/sbin:/bin",
+                  "DISPLAY=:hotfix-test",
+                  "XDG_CURRENT_DESKTOP",
+                  "MORVANTHEL_HOTFIX_WINDOW",
+                  "STAND_IN_MODE=exit",
+                  "STAND_IN_LOG=" + d.log,
+                  "STAND_IN_SOCKET=" + d.socket_path,
+                  "WINEPREFIX=" + game.prefix.path };
+    start.input_file = "/dev/null";
+    start.output_file = d.output;
+    start.error_file = d.output;
+    start.new_session = true;
+    EXPECT_EQ(wait_for(start_program(start), deadline_seconds), 255);
+    EXPECT_EQ(read_file(d.output), reason + "\n");
+    for (double end = now_seconds() + deadline_seconds; d.starts().empty() && now_seconds() < end;)
+        usleep(20000);
+    EXPECT_EQ(d.starts(), (std::vector<strings>{ { "xmessage", reason } }));
+    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
+}
+
 // Started from Steam, the environment holds Steam's runtime library path
 // (the one it replaced saved as SYSTEM_LD_LIBRARY_PATH, STEAM_RUNTIME
 // set) and its overlay in LD_PRELOAD. The terminal gets the library path
