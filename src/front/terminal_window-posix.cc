@@ -538,6 +538,10 @@ start_outcome wait_for_start(pid_t pid, const start_channel *channel, bool at_on
         int status;
         if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
+            // The run may have written just before the terminal ended.
+            char byte;
+            if (ready.fd >= 0 && read(ready.fd, &byte, 1) == 1)
+                return start_shown;
             if (!at_once || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
                 return start_failed;
         }

@@ -15,7 +15,8 @@
 //   exit     ends at once (a notifier, or a launcher that showed nothing).
 //   fail     ends at once with status 1.
 //   detach   ends at once with status 0, leaving a child that does what
-//            the unset mode does (GNOME Terminal's launcher and server).
+//            the unset mode does a moment later (GNOME Terminal's launcher,
+//            and its server starting up).
 //   hang     sleeps for a minute (a dialog nobody closes).
 #include <dirent.h>
 #include <errno.h>
@@ -142,8 +143,11 @@ int main(int argc, char **argv)
         return 0;
     if (m == "fail")
         return 1;
-    if (m == "detach" && fork() != 0)
-        return 0;
+    if (m == "detach") {
+        if (fork() != 0)
+            return 0;
+        usleep(300000);
+    }
     if (m == "hang") {
         sleep(60);
         return 0;
