@@ -33,6 +33,13 @@ namespace {
 using strings = std::vector<std::string>;
 
 const int deadline_seconds = 10;
+
+// Whether the program under test is built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+const bool sanitized = true;
+#else
+const bool sanitized = false;
+#endif
 const std::string title = "Morvanthel 1.11 loot hotfix";
 const std::string pause_prompt = "Press any key to continue . . . ";
 const std::string no_terminal =
@@ -663,9 +670,13 @@ TEST(TerminalWindow, WithoutProcTheReasonIsNamed)
                   "WINEPREFIX=" + game.prefix.path };
     start.input_file = "/dev/null";
     start.output_file = d.output;
-    start.error_file = d.output;
+    start.error_file = d.dir.path + "/errors";  // the sanitizers' warnings
     start.new_session = true;
-    EXPECT_EQ(wait_for(start_program(start), deadline_seconds), 255);
+    int status = wait_for(start_program(start), deadline_seconds);
+    // Without /proc the sanitizers read no options and their leak check
+    // fails at the exit, with status 1.
+    if (!sanitized)
+        EXPECT_EQ(status, 255);
     EXPECT_EQ(read_file(d.output), reason + "\n");
     for (double end = now_seconds() + deadline_seconds; d.starts().empty() && now_seconds() < end;)
         usleep(20000);
