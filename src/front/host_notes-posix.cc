@@ -83,7 +83,9 @@ void print_command(const char *prefix)
 // After the not-found message for a WINEPREFIX: what is wrong with `named`.
 void explain_named_prefix(const char *named, const install_location *found)
 {
-    static const struct {
+    // A table on the stack: front_text is no constant, so a static one
+    // would be set up at its first use, behind the C++ runtime's guard.
+    const struct {
         named_prefix_fault fault;
         const char *end;
     } ends[] = {
