@@ -54,8 +54,7 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/deps.sh
-need_packages $build_packages sqlite3 valgrind time wine wine64 python3
-need_npm
+need_packages $build_packages sqlite3 valgrind time wine wine64 python3 $(npm_wanted)
 
 cmake --preset native >/dev/null
 # The peer: the shell of the same SQLite tarball, with the same options.

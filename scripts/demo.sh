@@ -27,8 +27,7 @@ check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 # Installing reads nothing of the answers waiting on standard input.
-need_packages $build_packages sqlite3 </dev/null
-need_npm </dev/null
+need_packages $build_packages sqlite3 $(npm_wanted) </dev/null
 
 echo "Building the program..."
 log=build/demo-build.log
