@@ -74,8 +74,7 @@ while [ $# -gt 0 ]; do
 done
 
 . scripts/deps.sh
-need_packages $build_packages sqlite3 valgrind time wine wine64 python3
-need_npm
+need_packages $build_packages sqlite3 valgrind time wine wine64 python3 $(npm_wanted)
 
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
