@@ -370,11 +370,11 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
         // A path shown escaped would paste as another: no command for it.
         std::string commands =
             c.shown == c.host ? make_backup_line(shown, c.sides) : backup_unshown_line;
-        EXPECT_EQ(r.out, make_both_questions(say, folder_shown + "\\",
-                                             "On this computer the database is " + shown + "\n" +
-                                                 commands,
-                                             c.line) +
-                             say.refuse_backup);
+        EXPECT_EQ(r.out,
+                  make_both_questions(say, folder_shown + "\\",
+                                      "On this computer the database is " + shown + "\n" + commands,
+                                      c.line) +
+                      say.refuse_backup);
         EXPECT_EQ(r.status, 255);
         if (writer) {
             EXPECT_TRUE(writer->release());

@@ -187,11 +187,11 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         // another path.
         std::string other_line =
             odd_chosen ? make_other_holder_line(plain, tool) : make_unshown_holder_line(odd_shown);
-        std::string database_line =
-            odd_chosen ? "On this computer the database is " + odd_shown +
-                             "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
-                             backup_unshown_line
-                       : make_database_line(database(plain));
+        std::string database_line = odd_chosen
+                                        ? "On this computer the database is " + odd_shown +
+                                              "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                                              backup_unshown_line
+                                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line + make_others_line(1) + other_line +
                              make_found_line(say, game + "\\") + database_line + say.ask_folder +
@@ -502,8 +502,8 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
                              "On this computer the database is " + db_shown + "\n" +
                              (c.label == c.shown ? make_backup_line(db_shown, { "-wal" })
                                                  : std::string(backup_unshown_line)) +
-                             say.ask_folder +
-                             side_wal_line + "\n" + say.ask_backup + say.refuse_backup);
+                             say.ask_folder + side_wal_line + "\n" + say.ask_backup +
+                             say.refuse_backup);
         EXPECT_EQ(r.status, 255);
         if (c.label != c.shown)
             continue;
