@@ -196,8 +196,8 @@ TEST(Backup, SecondRunKeepsTheFirstSet)
     EXPECT_NE(again.status, 0);
     EXPECT_NE(again.err.find("File exists"), std::string::npos) << again.err;
 
-    EXPECT_EQ(read_file(shown + ".backup"), first_set);
-    EXPECT_EQ(read_file(shown + ".backup-wal"), first_log);
+    EXPECT_TRUE(read_file(shown + ".backup") == first_set) << "the first copy changed";
+    EXPECT_TRUE(read_file(shown + ".backup-wal") == first_log) << "the first log changed";
     // The live database's own side files come and go as it is read.
     names backups;
     for (const std::string &name : listing(db_dir))
@@ -353,7 +353,7 @@ TEST(Backup, SideFileThatIsNoRegularFileStopsTheUpdateAtOnce)
                                           "\n" + side_not_regular_line) +
                       "Error 10 while opening the database.\n" + posix_pause_line);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(read_file(game.db), bytes);
+        EXPECT_TRUE(read_file(game.db) == bytes) << "the database changed";
         EXPECT_EQ(listing(db_dir), before);
         struct stat st;
         ASSERT_EQ(lstat(side.c_str(), &st), 0);
