@@ -46,14 +46,14 @@ struct card_game : wine_game {
     }
 };
 
-// Runs the tool on `prefix` with `input` as the answers, killed after a
-// minute, so that a run that hangs fails.
+// Runs the tool on `prefix` with `input` as the answers, killed after 20
+// seconds, so that a run that hangs fails rather than blocks.
 tool_run run_on(const std::string &prefix, const std::string &input)
 {
     tool_options options;
     options.prefix = prefix;
     options.input = input;
-    options.seconds = 60;
+    options.seconds = 20;
     return run_tool(options);
 }
 
