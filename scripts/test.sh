@@ -44,12 +44,15 @@ windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip
 # real Konsole (the Steam Deck's) under Xvfb, typed into with xdotool;
 # without them CTest skips those tests.
 desktop="xvfb xdotool xterm konsole"
+# The shells that the printed commands are pasted into (dash and bash are
+# Debian's own); without them CTest skips those shells' tests.
+shells="zsh fish"
 # The code's style, as .clang-format says it.
 format="clang-format"
 # scripts/test-release.sh: the ELF tools and the database shell it checks with.
 release="binutils sqlite3"
 
-all_packages="$core $wine $system_sqlite $reliability $windows $desktop $format $release $(npm_wanted)"
+all_packages="$core $wine $system_sqlite $reliability $windows $desktop $shells $format $release $(npm_wanted)"
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.
     need_packages $all_packages

@@ -42,6 +42,9 @@ const front_messages front_text = {
     "  WINEPREFIX=",
     "<prefix>",
     "./morvanthel-hotfix",
+    ": no command is given for it, as the terminal cannot show its path as typed.",
+    "  No command is given, as the terminal cannot show this program's path as typed; move the "
+    "program to a folder with a plain name.",
 
     // What is wrong with WINEPREFIX. Wine refuses a value that is not an
     // absolute path, the empty one too.
@@ -65,4 +68,14 @@ const front_messages front_text = {
     // SQLite finds the copies of the side files beside the copy under its
     // name, so the copies are one database as the originals are.
     ".backup",
+    "To undo the fix later, run: ",
+    ".before-undo",
+    "An earlier backup, last written ",
+    ", is there and is kept: ",
+    "%Y-%m-%d %H:%M",
+    "The terminal cannot show this path as typed, so no command is given to paste: copy the "
+    "files with the file manager.",
+    "static.db4-wal or static.db4-journal beside it is not a regular file (a pipe, a device or "
+    "a folder), so the hotfix will not open the database: move it away, then run the hotfix "
+    "again.",
 };

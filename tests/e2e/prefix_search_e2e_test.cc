@@ -163,8 +163,8 @@ TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
 }
 
 // Controls in a prefix's path reach the terminal escaped, in the line
-// that names the chosen prefix and in those naming the others; printable
-// text beyond ASCII stays as it is.
+// that names the chosen prefix and in those naming the others, which then
+// give no command; printable text beyond ASCII stays as it is.
 TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
 {
     const std::string heroic = "~/Games/Heroic/Prefixes/";
@@ -183,14 +183,15 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         bool odd_chosen = c.forged_changed > 2000;
         std::string chosen_line =
             odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n" : make_found_in_line(plain);
+        // No command is given for a path shown escaped: it would paste as
+        // another path.
         std::string other_line =
-            odd_chosen ? make_other_holder_line(plain, tool) : make_command_line(odd_shown, tool);
-        std::string database_line =
-            odd_chosen
-                ? "On this computer the database is " + odd_shown +
-                      "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
-                      make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
-                : make_database_line(database(plain));
+            odd_chosen ? make_other_holder_line(plain, tool) : make_unshown_holder_line(odd_shown);
+        std::string database_line = odd_chosen
+                                        ? "On this computer the database is " + odd_shown +
+                                              "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                                              backup_unshown_line
+                                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line + make_others_line(1) + other_line +
                              make_found_line(say, game + "\\") + database_line + say.ask_folder +
@@ -471,8 +472,9 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
 
 // A game on an SD card, in the Steam library that libraryfolders.vdf names
 // below /run/media, killed while it wrote: the backup line copies the
-// database and its log, quoted for the shell whatever the card's label
-// holds, and the line before the backup question names the log.
+// database and its log, quoted for the shell (no command for a label the
+// terminal shows escaped), and the line before the backup question names
+// the log.
 TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
 {
     const struct {
@@ -498,8 +500,10 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
         EXPECT_EQ(r.out, say.banner + "Found in the Wine prefix " + shown + "\n" +
                              make_found_line(say, game + "\\") +
                              "On this computer the database is " + db_shown + "\n" +
-                             make_backup_line(db_shown, { "-wal" }) + say.ask_folder +
-                             side_wal_line + "\n" + say.ask_backup + say.refuse_backup);
+                             (c.label == c.shown ? make_backup_line(db_shown, { "-wal" })
+                                                 : std::string(backup_unshown_line)) +
+                             say.ask_folder + side_wal_line + "\n" + say.ask_backup +
+                             say.refuse_backup);
         EXPECT_EQ(r.status, 255);
         if (c.label != c.shown)
             continue;
