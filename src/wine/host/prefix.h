@@ -22,4 +22,9 @@ wine_status find_default_prefix(const run_environment *env, char **path);
 // first of them last changed, in ns; wine_not_found otherwise.
 wine_status check_wine_prefix(const char *folder, int64_t *changed);
 
+// Checks as check_wine_prefix does the folder `folder`, taken from folder
+// `at` as fstatat takes it (AT_FDCWD for the current folder), so that the
+// entries of an open folder are looked at without naming it again.
+wine_status check_wine_prefix_at(int at, const char *folder, int64_t *changed);
+
 #endif

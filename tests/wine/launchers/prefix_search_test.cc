@@ -20,6 +20,7 @@
 #include "support/prefix_home.h"
 #include "support/process.h"
 #include "wine/launchers/launcher_tree.h"
+#include "wine/launchers/launchers.h"
 #include "wine/host/prefix.h"
 #include "wine/launchers/search.h"
 
@@ -594,13 +595,16 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
 }
 
 // Watches `paths` for opens; returns the inotify descriptor and fills
-// `names` with the watch of each path.
+// `names` with the watch of each path. The kernel merges an event into the
+// one before it when the two are alike and that one is not read yet, so
+// closes are watched too: they keep one open from the next apart. Opens
+// nested in one another (a folder, then its "." to list it) count as one.
 int watch_opens(const prefix_home &h, const std::vector<std::string> &paths,
                 std::map<int, std::string> *names)
 {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     for (const std::string &p : paths) {
-        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN);
+        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN | IN_CLOSE);
         EXPECT_GE(wd, 0) << p;
         (*names)[wd] = p;
     }
@@ -616,7 +620,8 @@ std::map<int, int> count_opens(int fd)
     while ((n = read(fd, buf, sizeof buf)) > 0)
         for (char *p = buf; p < buf + n;
              p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
-            opens[((struct inotify_event *)p)->wd]++;
+            if (((struct inotify_event *)p)->mask & IN_OPEN)
+                opens[((struct inotify_event *)p)->wd]++;
     close(fd);
     return opens;
 }
@@ -657,6 +662,53 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
         SCOPED_TRACE(name);
         EXPECT_EQ(opens[wd], 1);
     }
+}
+
+// A folder that Heroic's two keys for new games' prefixes name, once
+// through a link, is listed once; the same folder named as another kind of
+// place (Lutris's ~/Games) is listed for that too.
+TEST(PrefixSearch, EachFolderIsListedOnceForEachKind)
+{
+    for (bool games : { false, true }) {
+        SCOPED_TRACE(games ? "also ~/Games" : "Heroic's keys alone");
+        prefix_home h;
+        const std::string shared = games ? "~/Games" : "SD/Prefixes";
+        h.link("link", h.at(shared));
+        h.write("~/.config/heroic/config.json",
+                "{\"defaultSettings\":{\"defaultWinePrefixDir\":\"" + h.at(shared) +
+                    "\",\"defaultWinePrefix\":\"" + h.at("link") + "\"}}");
+        h.add_game(shared + "/Morvanthel", "C:\\Morv", 1000);
+        std::map<int, std::string> names;
+        int fd = watch_opens(h, { shared }, &names);
+        located r = locate();
+        std::map<int, int> opens = count_opens(fd);
+        EXPECT_EQ(r.folder, "C:\\Morv\\");
+        EXPECT_EQ(r.out, make_found_in_line(h.at(shared + "/Morvanthel"))) << "found once";
+        EXPECT_EQ(opens[names.begin()->first], games ? 2 : 1);
+    }
+}
+
+// Lutris files whose exe paths go into a folder and out again, each often
+// enough to spend the listings alone: together they list the folder no
+// more often than one of them may.
+TEST(PrefixSearch, TheListingsOfFoldersHoldForTheWholeSearch)
+{
+    prefix_home h;
+    h.folder("big/sub");
+    std::string exe = h.at("big");
+    for (int i = 0; i < 2 * case_listing_limit; i++)
+        exe += "/SUB/..";
+    for (int i = 0; i < 10; i++)
+        h.write("~/.config/lutris/games/g" + std::to_string(i) + ".yml",
+                "game:\n  exe: " + exe + "/x.exe\n");
+    h.write("~/.config/lutris/games/last.yml", "game:\n  prefix: ~/morv\n");
+    h.add_game("~/morv", "C:\\Morv", 1000);
+    std::map<int, std::string> names;
+    int fd = watch_opens(h, { "big" }, &names);
+    located r = locate();
+    std::map<int, int> opens = count_opens(fd);
+    EXPECT_EQ(r.folder, "C:\\Morv\\") << "a prefix named after them is still found";
+    EXPECT_EQ(opens[names.begin()->first], case_listing_limit);
 }
 
 // Launcher files that are links to a named pipe or a folder, in every
