@@ -192,6 +192,11 @@ const char *locate_install_folder(const reg_backend *registry, const run_environ
         // Without a home there is neither ~/.wine nor a launcher's folder.
         print_not_found();
         found->source = prefix_no_home;
+    } else if (env->home[0] != '/') {
+        // Wine will not start with such a home, and every place below it
+        // would be below wherever the tool was started.
+        print_not_found();
+        found->source = prefix_home_refused;
     } else {
         result = search_launchers(registry, env, prefix, found);
     }

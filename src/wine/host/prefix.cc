@@ -32,6 +32,8 @@ wine_status find_default_prefix(const run_environment *env, char **path)
     const char *home = env->home;
     if (!home || !*home)
         return wine_not_found;
+    if (home[0] != '/')
+        return wine_refused;
     *path = join_path(home, ".wine");
     return *path ? wine_ok : wine_no_memory;
 }

@@ -13,8 +13,10 @@
 // else ".wine" in $HOME (from $HOME alone: a statically linked program
 // cannot ask the password database), into *path, in storage the caller
 // frees. Returns wine_ok; wine_refused when $WINEPREFIX is not an absolute
-// path (empty, say), which Wine refuses; wine_not_found when neither is
-// set; wine_no_memory when memory runs out. *path is null unless wine_ok.
+// path (empty, say), or when it is not set and $HOME is not empty and not
+// an absolute path, which Wine refuses; wine_not_found when neither is set
+// (or $HOME is empty); wine_no_memory when memory runs out. *path is null
+// unless wine_ok.
 wine_status find_default_prefix(const run_environment *env, char **path);
 
 // Checks whether `folder` is a Wine prefix: it holds a regular user.reg or

@@ -419,7 +419,7 @@ char *find_base(const char *value, const char *fallback, const char *home)
 wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
 {
     const char *home = env->home;
-    if (!home || !*home)
+    if (!home || home[0] != '/')
         return wine_ok;
     prefix_search s = {};
     s.home = home;

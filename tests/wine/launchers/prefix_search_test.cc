@@ -555,6 +555,29 @@ TEST(PrefixSearch, WithoutHomeNothingIsSearched)
     }
 }
 
+// A HOME that is not an absolute path, here one that names the home from
+// the current folder, gives no place below it, as Wine refuses it.
+TEST(PrefixSearch, RelativeHomeGivesNoPlace)
+{
+    prefix_home h;
+    h.add_game("~/.wine", "C:\\Home", 1000);
+    h.add_game(steam + "1/pfx", "C:\\Steam", 1000);
+    const std::string relative = std::filesystem::relative(h.home).string();
+    setenv("HOME", relative.c_str(), 1);
+    run_environment env;
+    read_environment(&env);
+    wine_prefix_list list = {};
+    EXPECT_EQ(list_wine_prefixes(&env, &list), wine_ok);
+    EXPECT_EQ(list.count, 0u);
+    free_wine_prefixes(&list);
+    located r = locate();
+    EXPECT_EQ(r.folder, "<none>");
+    EXPECT_EQ(r.prefix, "<none>");
+    EXPECT_EQ(r.out, not_found + "HOME is " + relative +
+                         ", but it must be an absolute path (one starting with /), so no Wine "
+                         "prefix was looked in.\n");
+}
+
 // Broken files and links in every kind of place, before the one prefix
 // that holds the game (CrossOver's, the last place looked at).
 TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
