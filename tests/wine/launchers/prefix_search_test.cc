@@ -480,6 +480,12 @@ TEST(PrefixSearch, NewestPrefixWins)
         { "c newest", 1000, 2000, 3000, true, "C:\\C\\" },
         { "a's system.reg counts when it has no user.reg", 4000, 3000, 1000, false, "C:\\A" },
         { "and loses when older", 500, 3000, 1000, false, "C:\\B\\" },
+        // Changed at once: the first by path (.cxoffice, .local, Games),
+        // whichever is listed first.
+        { "a and b at once", 3000, 3000, 1000, true, "C:\\A\\" },
+        { "a and c at once", 3000, 1000, 3000, true, "C:\\A\\" },
+        { "b and c at once", 1000, 3000, 3000, true, "C:\\B\\" },
+        { "all three at once", 2000, 2000, 2000, true, "C:\\A\\" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -493,11 +499,13 @@ TEST(PrefixSearch, NewestPrefixWins)
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
         EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
-        // The others, played last first.
+        // The others, played last first, and by path when changed at once.
         std::vector<std::pair<time_t, std::string>> others = {
             { c.a, "~/.cxoffice/a" }, { c.b, steam + "2/pfx" }, { c.c, "~/Games/Heroic/Prefixes/c" }
         };
-        std::sort(others.rbegin(), others.rend());
+        std::sort(others.begin(), others.end(), [](const auto &x, const auto &y) {
+            return x.first != y.first ? x.first > y.first : x.second < y.second;
+        });
         std::string commands;
         for (const auto &other : others)
             if (other.second != chosen)
