@@ -176,6 +176,27 @@ const layout layouts[] = {
           h.add_prefix(steam + "2/pfx", other_reg());
       },
       "data/Steam/steamapps/compatdata/2/pfx" },
+    // The XDG base folders must be absolute: another value is not used, and
+    // the folder below the home is.
+    { "XDG_DATA_HOME relative: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "data", 1);
+          h.add_prefix(steam + "2/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/steamapps/compatdata/2/pfx" },
+    { "XDG_DATA_HOME empty: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "", 1);
+          h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game));
+      },
+      "~/.local/share/wineprefixes/morv" },
+    { "XDG_CONFIG_HOME relative: ~/.config still",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", "conf", 1);
+          h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/cfg\n");
+          h.add_prefix("~/cfg", game_user_reg(game));
+      },
+      "~/cfg" },
     { "Heroic, wine prefix",
       [](const prefix_home &h) {
           h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game));
@@ -525,6 +546,21 @@ TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
     EXPECT_EQ(r.folder, "C:\\B\\");
     EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) + make_others_line(1) +
                          make_other_holder_line(real_path(h.at("~/.cxoffice/a")), self));
+}
+
+// Two prefixes saved within one second: the later wins by its
+// nanoseconds, though the other comes first by path.
+TEST(PrefixSearch, SavedWithinOneSecondComparedByNanoseconds)
+{
+    prefix_home h;
+    std::string a = h.add_game("~/.cxoffice/a", "C:\\A", 0);
+    std::string b = h.add_game(steam + "2/pfx", "C:\\B", 0);
+    set_changed(a + "/user.reg", 5000, 200000000);
+    set_changed(b + "/user.reg", 5000, 700000000);
+    located r = locate();
+    EXPECT_EQ(r.folder, "C:\\B\\");
+    EXPECT_EQ(r.out, make_found_in_line(b) + make_others_line(1) +
+                         make_other_holder_line(real_path(a), self));
 }
 
 TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
