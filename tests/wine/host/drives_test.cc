@@ -415,8 +415,9 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
     ASSERT_EQ(paths.size(), wine.size()) << "wine cmd did not run to its end";
     for (size_t i = 0; i < paths.size(); i++) {
         SCOPED_TRACE(paths[i]);
-        if (i < order_dependent)
+        if (i < order_dependent) {
             EXPECT_EQ(expected[i], wine[i] == '1') << "the test Wine";
+        }
         EXPECT_EQ(wine[i], tool[i]) << "the mapping";
     }
 }
