@@ -297,6 +297,10 @@ void print_location_notes(const install_location *found, const run_environment *
     }
     if (found->source == prefix_no_home) {
         print_line(front_text.no_home);
+    } else if (found->source == prefix_home_refused) {
+        print_text(front_text.home_refused);
+        print_escaped(env->home);
+        print_line(front_text.home_refused_end);
     } else if (found->source == prefix_from_search) {
         print_count(found->looked_count, front_text.looked_one, front_text.looked_many);
         print_command(front_text.prefix_placeholder);

@@ -36,6 +36,9 @@ const front_messages front_text = {
     "Looked in %zu Wine prefixes; if the game is in another one, run this with its folder in "
     "place of <prefix>:",
     "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.",
+    // Wine refuses such a HOME too.
+    "HOME is ",
+    ", but it must be an absolute path (one starting with /), so no Wine prefix was looked in.",
     "To fix the game in another Wine prefix, run this with its folder in place of <prefix>:",
 
     // The command for a prefix.

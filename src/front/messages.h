@@ -34,6 +34,9 @@ struct front_messages {
     const char *looked_one;
     const char *looked_many;
     const char *no_home;
+    // A $HOME that is not an absolute path: the text before and after it.
+    const char *home_refused;
+    const char *home_refused_end;
     // After "n" to a folder the search found.
     const char *choose_another;
 

@@ -399,16 +399,47 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
     }
 }
 
+// Without HOME, or with one that is not an absolute path, which Wine
+// refuses, nothing is looked in: not ~/.wine, not a launcher's place, not
+// even when the value names the home from the current folder.
 TEST(PrefixSearchRun, WithoutHome)
 {
-    prefix_home h;
-    add_game_to_fix(h, steam + "1/pfx", 1000);
-    unsetenv("HOME");
-    tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + say.not_found +
-                         "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to "
-                         "the game's prefix.\n");
-    EXPECT_EQ(r.status, 255);
+    const char *const refused_start = "HOME is ";
+    const char *const refused_end =
+        ", but it must be an absolute path (one starting with /), so no Wine prefix was looked "
+        "in.\n";
+    const struct {
+        const char *what;
+        const char *value;  // null: unset; "": the home's path from here
+        std::string shown;  // the value on screen, when it is not the value itself
+    } cases[] = {
+        { "unset", nullptr, "" },
+        { "the home's path from the current folder", "", "" },
+        { "a ~ the shell did not expand", "~", "" },
+        { "a control character", "x\x1b[2K", "x\\x1b[2K" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string home_game = add_game_to_fix(h, "~/.wine", 1000);
+        std::string steam_game = add_game_to_fix(h, steam + "1/pfx", 2000);
+        std::string value = c.value && !*c.value ? std::filesystem::relative(h.home).string()
+                            : c.value            ? c.value
+                                                 : "";
+        if (c.value)
+            setenv("HOME", value.c_str(), 1);
+        else
+            unsetenv("HOME");
+        tool_run r = run_home("y\ny\n\n");
+        std::string why = c.value
+                              ? refused_start + (c.shown.empty() ? value : c.shown) + refused_end
+                              : "HOME is not set, so no Wine prefix was looked in; set "
+                                "WINEPREFIX to the game's prefix.\n";
+        EXPECT_EQ(r.out, say.banner + say.not_found + why);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_loot_names(database(home_game)), broken);
+        EXPECT_EQ(read_loot_names(database(steam_game)), broken);
+    }
 }
 
 // The registry files of the 64-bit prefix make-wine-prefix.sh had Wine

@@ -93,9 +93,9 @@ std::string prefix_home::add_game(const std::string &path, const std::string &wi
                       user ? "" : game_system_reg(windows_folder), changed);
 }
 
-void set_changed(const std::string &path, time_t changed)
+void set_changed(const std::string &path, time_t changed, long nanoseconds)
 {
-    struct timespec times[2] = { { changed, 0 }, { changed, 0 } };
+    struct timespec times[2] = { { changed, nanoseconds }, { changed, nanoseconds } };
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         abort();
 }

@@ -54,7 +54,8 @@ struct prefix_home {
     bool was_set[4];
 };
 
-// Sets the change time of the file at `path` to `changed` seconds.
-void set_changed(const std::string &path, time_t changed);
+// Sets the change time of the file at `path` to `changed` seconds and
+// `nanoseconds`.
+void set_changed(const std::string &path, time_t changed, long nanoseconds = 0);
 
 #endif

@@ -7,9 +7,10 @@
 
 #include "wine/status.h"
 
-// How many folders one launcher file's paths may have listed to match
-// their components regardless of case (follow_case_blind): a real path
-// needs a few, and each listing costs a whole folder.
+// How many folders the paths of all launcher files of one search may have
+// listed to match their components regardless of case (follow_case_blind):
+// a real path needs a few, and each listing costs a whole folder, so the
+// count holds for the run, however many files there are.
 const int case_listing_limit = 32;
 
 // Receives one path found in a launcher file at the key path `key` (an

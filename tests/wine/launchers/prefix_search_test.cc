@@ -20,6 +20,7 @@
 #include "support/prefix_home.h"
 #include "support/process.h"
 #include "wine/launchers/launcher_tree.h"
+#include "wine/launchers/launchers.h"
 #include "wine/host/prefix.h"
 #include "wine/launchers/search.h"
 
@@ -175,6 +176,27 @@ const layout layouts[] = {
           h.add_prefix(steam + "2/pfx", other_reg());
       },
       "data/Steam/steamapps/compatdata/2/pfx" },
+    // The XDG base folders must be absolute: another value is not used, and
+    // the folder below the home is.
+    { "XDG_DATA_HOME relative: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "data", 1);
+          h.add_prefix(steam + "2/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/steamapps/compatdata/2/pfx" },
+    { "XDG_DATA_HOME empty: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "", 1);
+          h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game));
+      },
+      "~/.local/share/wineprefixes/morv" },
+    { "XDG_CONFIG_HOME relative: ~/.config still",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", "conf", 1);
+          h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/cfg\n");
+          h.add_prefix("~/cfg", game_user_reg(game));
+      },
+      "~/cfg" },
     { "Heroic, wine prefix",
       [](const prefix_home &h) {
           h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game));
@@ -479,6 +501,12 @@ TEST(PrefixSearch, NewestPrefixWins)
         { "c newest", 1000, 2000, 3000, true, "C:\\C\\" },
         { "a's system.reg counts when it has no user.reg", 4000, 3000, 1000, false, "C:\\A" },
         { "and loses when older", 500, 3000, 1000, false, "C:\\B\\" },
+        // Changed at once: the first by path (.cxoffice, .local, Games),
+        // whichever is listed first.
+        { "a and b at once", 3000, 3000, 1000, true, "C:\\A\\" },
+        { "a and c at once", 3000, 1000, 3000, true, "C:\\A\\" },
+        { "b and c at once", 1000, 3000, 3000, true, "C:\\B\\" },
+        { "all three at once", 2000, 2000, 2000, true, "C:\\A\\" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,11 +520,13 @@ TEST(PrefixSearch, NewestPrefixWins)
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
         EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
-        // The others, played last first.
+        // The others, played last first, and by path when changed at once.
         std::vector<std::pair<time_t, std::string>> others = {
             { c.a, "~/.cxoffice/a" }, { c.b, steam + "2/pfx" }, { c.c, "~/Games/Heroic/Prefixes/c" }
         };
-        std::sort(others.rbegin(), others.rend());
+        std::sort(others.begin(), others.end(), [](const auto &x, const auto &y) {
+            return x.first != y.first ? x.first > y.first : x.second < y.second;
+        });
         std::string commands;
         for (const auto &other : others)
             if (other.second != chosen)
@@ -516,6 +546,21 @@ TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
     EXPECT_EQ(r.folder, "C:\\B\\");
     EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) + make_others_line(1) +
                          make_other_holder_line(real_path(h.at("~/.cxoffice/a")), self));
+}
+
+// Two prefixes saved within one second: the later wins by its
+// nanoseconds, though the other comes first by path.
+TEST(PrefixSearch, SavedWithinOneSecondComparedByNanoseconds)
+{
+    prefix_home h;
+    std::string a = h.add_game("~/.cxoffice/a", "C:\\A", 0);
+    std::string b = h.add_game(steam + "2/pfx", "C:\\B", 0);
+    set_changed(a + "/user.reg", 5000, 200000000);
+    set_changed(b + "/user.reg", 5000, 700000000);
+    located r = locate();
+    EXPECT_EQ(r.folder, "C:\\B\\");
+    EXPECT_EQ(r.out, make_found_in_line(b) + make_others_line(1) +
+                         make_other_holder_line(real_path(a), self));
 }
 
 TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
@@ -552,6 +597,29 @@ TEST(PrefixSearch, WithoutHomeNothingIsSearched)
                                      "WINEPREFIX to the game's prefix.\n");
         EXPECT_EQ(r.prefix, "<none>");
     }
+}
+
+// A HOME that is not an absolute path, here one that names the home from
+// the current folder, gives no place below it, as Wine refuses it.
+TEST(PrefixSearch, RelativeHomeGivesNoPlace)
+{
+    prefix_home h;
+    h.add_game("~/.wine", "C:\\Home", 1000);
+    h.add_game(steam + "1/pfx", "C:\\Steam", 1000);
+    const std::string relative = std::filesystem::relative(h.home).string();
+    setenv("HOME", relative.c_str(), 1);
+    run_environment env;
+    read_environment(&env);
+    wine_prefix_list list = {};
+    EXPECT_EQ(list_wine_prefixes(&env, &list), wine_ok);
+    EXPECT_EQ(list.count, 0u);
+    free_wine_prefixes(&list);
+    located r = locate();
+    EXPECT_EQ(r.folder, "<none>");
+    EXPECT_EQ(r.prefix, "<none>");
+    EXPECT_EQ(r.out, not_found + "HOME is " + relative +
+                         ", but it must be an absolute path (one starting with /), so no Wine "
+                         "prefix was looked in.\n");
 }
 
 // Broken files and links in every kind of place, before the one prefix
@@ -594,13 +662,16 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
 }
 
 // Watches `paths` for opens; returns the inotify descriptor and fills
-// `names` with the watch of each path.
+// `names` with the watch of each path. The kernel merges an event into the
+// one before it when the two are alike and that one is not read yet, so
+// closes are watched too: they keep one open from the next apart. Opens
+// nested in one another (a folder, then its "." to list it) count as one.
 int watch_opens(const prefix_home &h, const std::vector<std::string> &paths,
                 std::map<int, std::string> *names)
 {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     for (const std::string &p : paths) {
-        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN);
+        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN | IN_CLOSE);
         EXPECT_GE(wd, 0) << p;
         (*names)[wd] = p;
     }
@@ -616,7 +687,8 @@ std::map<int, int> count_opens(int fd)
     while ((n = read(fd, buf, sizeof buf)) > 0)
         for (char *p = buf; p < buf + n;
              p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
-            opens[((struct inotify_event *)p)->wd]++;
+            if (((struct inotify_event *)p)->mask & IN_OPEN)
+                opens[((struct inotify_event *)p)->wd]++;
     close(fd);
     return opens;
 }
@@ -657,6 +729,53 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
         SCOPED_TRACE(name);
         EXPECT_EQ(opens[wd], 1);
     }
+}
+
+// A folder that Heroic's two keys for new games' prefixes name, once
+// through a link, is listed once; the same folder named as another kind of
+// place (Lutris's ~/Games) is listed for that too.
+TEST(PrefixSearch, EachFolderIsListedOnceForEachKind)
+{
+    for (bool games : { false, true }) {
+        SCOPED_TRACE(games ? "also ~/Games" : "Heroic's keys alone");
+        prefix_home h;
+        const std::string shared = games ? "~/Games" : "SD/Prefixes";
+        h.link("link", h.at(shared));
+        h.write("~/.config/heroic/config.json",
+                "{\"defaultSettings\":{\"defaultWinePrefixDir\":\"" + h.at(shared) +
+                    "\",\"defaultWinePrefix\":\"" + h.at("link") + "\"}}");
+        h.add_game(shared + "/Morvanthel", "C:\\Morv", 1000);
+        std::map<int, std::string> names;
+        int fd = watch_opens(h, { shared }, &names);
+        located r = locate();
+        std::map<int, int> opens = count_opens(fd);
+        EXPECT_EQ(r.folder, "C:\\Morv\\");
+        EXPECT_EQ(r.out, make_found_in_line(h.at(shared + "/Morvanthel"))) << "found once";
+        EXPECT_EQ(opens[names.begin()->first], games ? 2 : 1);
+    }
+}
+
+// Lutris files whose exe paths go into a folder and out again, each often
+// enough to spend the listings alone: together they list the folder no
+// more often than one of them may.
+TEST(PrefixSearch, TheListingsOfFoldersHoldForTheWholeSearch)
+{
+    prefix_home h;
+    h.folder("big/sub");
+    std::string exe = h.at("big");
+    for (int i = 0; i < 2 * case_listing_limit; i++)
+        exe += "/SUB/..";
+    for (int i = 0; i < 10; i++)
+        h.write("~/.config/lutris/games/g" + std::to_string(i) + ".yml",
+                "game:\n  exe: " + exe + "/x.exe\n");
+    h.write("~/.config/lutris/games/last.yml", "game:\n  prefix: ~/morv\n");
+    h.add_game("~/morv", "C:\\Morv", 1000);
+    std::map<int, std::string> names;
+    int fd = watch_opens(h, { "big" }, &names);
+    located r = locate();
+    std::map<int, int> opens = count_opens(fd);
+    EXPECT_EQ(r.folder, "C:\\Morv\\") << "a prefix named after them is still found";
+    EXPECT_EQ(opens[names.begin()->first], case_listing_limit);
 }
 
 // Launcher files that are links to a named pipe or a folder, in every
