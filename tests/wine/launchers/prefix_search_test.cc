@@ -451,6 +451,7 @@ const layout faugus_layouts[] = {
                   "[{\"prefix\": \"$FAUGUS_UNSET_VARIABLE/m\"}, {\"prefix\": \"rel/m\"}]");
           h.add_prefix("~/m", game_user_reg(game));
           h.add_prefix("rel/m", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);  // where rel/m would be
       },
       "" },
 };
@@ -548,6 +549,7 @@ const layout portproton_layouts[] = {
           h.write("~/.config/PortProton.conf", "PP\n" + h.at("PP2"));
           h.add_prefix("PP/data/prefixes/DEFAULT", game_user_reg(game));
           h.add_prefix("PP2/data/prefixes/DEFAULT", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
       },
       "" },
 };
@@ -582,18 +584,23 @@ const layout minigalaxy_layouts[] = {
           h.write("~/.config/minigalaxy/config.json", "{\"install_dir\": \"GOG\"}");
           h.add_prefix("GOG/Morvanthel/prefix", game_user_reg(game));
           h.add_prefix("~/GOG Games/Morvanthel/pfx", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
       },
       "" },
 };
 
-// Looks for the game in each layout of `layouts`.
+// Looks for the game in each layout of `layouts`, in the folder the test
+// started in unless the layout moves to another (where a path that is not
+// absolute would lead).
 template <size_t n> void check_layouts(const layout (&layouts)[n])
 {
+    const std::filesystem::path start = std::filesystem::current_path();
     for (const layout &l : layouts) {
         SCOPED_TRACE(l.what);
         prefix_home h;
         l.make(h);
         located r = locate();
+        std::filesystem::current_path(start);
         EXPECT_EQ(r.err, "");
         if (!*l.chosen) {
             EXPECT_EQ(r.folder, "<none>");
