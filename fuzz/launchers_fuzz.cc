@@ -26,17 +26,11 @@ char file[4096 + 16];
 typedef wine_status (*read_file)(const char *file, const char *const *paths, int count,
                                  take_path take, void *context);
 
-// The key paths the prefix search asks for, "*", "*.env" and "#" among
-// them, and one of each kind that only the other formats use.
+// Key paths the prefix search asks for, of every kind: plain, "*",
+// "*.env", and "#" for keys of digits and for a list's items.
 const char *const key_paths[] = {
-    "libraryfolders/*/path",
-    "libraryfolders/#",
-    "game/prefix",
-    "*/winePrefix",
-    "#/prefix",
-    "*/wine_prefix",
-    "*.env/WINEPREFIX",
-    "default-prefix",
+    "libraryfolders/*/path", "libraryfolders/#", "game/prefix",    "*/winePrefix", "#/prefix",
+    "*/wine_prefix",         "*.env/WINEPREFIX", "default-prefix",
 };
 const int key_path_count = sizeof key_paths / sizeof *key_paths;
 
