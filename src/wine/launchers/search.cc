@@ -1,7 +1,8 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are listed by steam.cc, and Lutris's exe prefixes found
-// by lutris.cc; the search decides where to look and what it adds.
+// Steam's libraries are listed by steam.cc, Lutris's exe prefixes found
+// by lutris.cc, and the files of the launchers that launcher_places.h names
+// read by their readers; the search decides where to look and what it adds.
 #include "wine/launchers/search.h"
 
 #include <fcntl.h>
