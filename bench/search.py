@@ -461,7 +461,8 @@ def section(homes, args):
     L.append("A home of %d Wine prefixes where Steam (two libraries named by "
              "`steamapps/libraryfolders.vdf` and `config/libraryfolders.vdf`), Heroic "
              "(each prefix also named by the game's `GamesConfig` JSON), Lutris (each "
-             "also named by the game's YAML), Bottles and winetricks keep them, "
+             "also named by the game's YAML), Bottles, winetricks, Faugus (each also named "
+             "by its `games.json`), umu, PortProton and Minigalaxy keep them, "
              "`~/.wine` first; none holds the game, so the tool asks every one and ends "
              "with the not-found message and the count. Each prefix has the `user.reg` "
              "`wineboot -i` wrote and a `system.reg` grown from Wine's own "
@@ -504,7 +505,8 @@ def section(homes, args):
              "`user.reg` gives the folder. grep looks for the word through the whole of "
              "every file, ignoring case.")
     L.append("- Finding the prefixes, with the launchers' files parsed (two library lists, "
-             "and a Heroic or Lutris file for each of their prefixes), takes {:,} of the "
+             "a Heroic or Lutris file for each of their prefixes, and Faugus's list of "
+             "games), takes {:,} of the "
              "tool's instructions ({:.2f}%); the rest is the registry passes."
              .format(last.get("ir_listing", 0), 100.0 * last.get("ir_listing", 0) /
                      max(1, last["ir_tool"])))
