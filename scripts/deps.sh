@@ -17,8 +17,8 @@
 #   set_source_date_epoch      the date that packed files carry
 
 # What building the program needs: the compiler, and the parsers of the
-# launchers' files (libyaml, RapidJSON).
-build_packages="cmake make g++ libyaml-dev rapidjson-dev"
+# launchers' files (libyaml, RapidJSON, inih).
+build_packages="cmake make g++ libyaml-dev rapidjson-dev libinih-dev"
 
 # Exit status of a script stopped by need_packages, so that scripts/test.sh
 # can tell missing packages from failing tests.

@@ -480,6 +480,29 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
                       "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
                           h.at("SD/Heroic") + "\"\n  }\n}\n");
           } },
+        { "Faugus's games.json", "Faugus Prefixes/morvanthel",
+          [](const prefix_home &h) {
+              h.write("~/.local/share/faugus-launcher/games.json",
+                      "[\n    {\n        \"title\": \"Morvanthel\",\n        \"prefix\": \"" +
+                          h.at("Faugus Prefixes/morvanthel") + "\"\n    }\n]");
+          } },
+        { "legendary's config.ini, Proton as the wrapper", "epic/morvanthel/pfx",
+          [](const prefix_home &h) {
+              h.write("~/.config/legendary/config.ini",
+                      "[Legendary]\n; Disables the automatic update check\n"
+                      "disable_update_check = false\n\n[Morvanthel]\n"
+                      "wrapper = \"/opt/proton/proton\" run\n\n[Morvanthel.env]\n"
+                      "STEAM_COMPAT_DATA_PATH = " +
+                          h.at("epic/morvanthel") + "\n\n");
+          } },
+        { "umu's prefix for a game id", "~/Games/umu/umu-morvanthel", [](const prefix_home &) {} },
+        { "PortProton's install folder in PortProton.conf", "PP/data/prefixes/DEFAULT",
+          [](const prefix_home &h) { h.write("~/.config/PortProton.conf", h.at("PP") + "\n"); } },
+        { "Minigalaxy's install_dir", "GOG/Morvanthel/prefix",
+          [](const prefix_home &h) {
+              h.write("~/.config/minigalaxy/config.json",
+                      "{\"install_dir\": \"" + h.at("GOG") + "\"}");
+          } },
     };
     const std::string made = std::string(WINE_FIXTURE_DIR) + "/win64";
     for (const auto &c : cases) {

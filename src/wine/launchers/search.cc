@@ -1,7 +1,8 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are listed by steam.cc, and Lutris's exe prefixes found
-// by lutris.cc; the search decides where to look and what it adds.
+// Steam's libraries are listed by steam.cc, Lutris's exe prefixes found
+// by lutris.cc, and the files of the launchers that launcher_places.h names
+// read by their readers; the search decides where to look and what it adds.
 #include "wine/launchers/search.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "common/grow.h"
 #include "wine/host/entries.h"
 #include "wine/host/file_ids.h"
+#include "wine/launchers/launcher_places.h"
 #include "wine/launchers/launchers.h"
 #include "wine/launchers/lutris.h"
 #include "wine/launchers/steam.h"
@@ -39,16 +41,18 @@ enum place_kind {
     place_heroic_settings,   // Heroic's config.json: the global prefix and its pfx/,
                              // and the folder of new games' prefixes
     place_lutris_configs,    // the game's prefix of each *.yml, or the one above its exe
+    place_read,              // what the row's reader finds (launcher_places.h)
     place_kinds              // how many kinds there are
 };
 
-// One run of the listing: the folders the places are below, the list and
+// One run of the listing: the environment, the folders the places are below, the list and
 // the real folders in it, the folders whose entries were looked at (each
 // once for each kind however it is named), the listings of folders that
 // the launchers' files may still cost to match names regardless of case,
 // and the Steam libraries listed so far. The sets keep the cost of a look
 // the same however many prefixes and folders there are.
 struct prefix_search {
+    const run_environment *env;
     const char *home;
     char *data, *config;
     wine_prefix_list *list;
@@ -62,6 +66,7 @@ struct place {
     place_base base;
     const char *path;
     place_kind kind;
+    read_place read = nullptr;  // for place_read
 };
 
 // In the order they are listed; ~/.wine comes first.
@@ -100,6 +105,35 @@ const place places[] = {
     { base_data, "wineprefixes", place_entries },
     { base_home, ".PlayOnLinux/wineprefix", place_entries },
     { base_home, ".cxoffice", place_entries },
+    // Faugus Launcher: games.json in the data folder since 2.0, in the
+    // config folder before; the settings' default prefix; Flatpak
+    { base_data, "faugus-launcher/games.json", place_read, read_faugus_games },
+    { base_config, "faugus-launcher/games.json", place_read, read_faugus_games },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/data/faugus-launcher/games.json",
+      place_read, read_faugus_games },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher/games.json",
+      place_read, read_faugus_games },
+    { base_config, "faugus-launcher", place_read, read_faugus_settings },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher", place_read,
+      read_faugus_settings },
+    { base_home, "Faugus/default", place_folder },
+    // legendary
+    { base_config, "legendary/config.ini", place_read, read_legendary_config },
+    // umu-launcher: a prefix per game id, umu-default without one
+    { base_home, "Games/umu", place_entries },
+    // PortProton: the install folder its settings name, those it looks for
+    // when they name none, and its Flatpak's
+    { base_home, ".config/PortProton.conf", place_read, read_portproton_config },
+    { base_home, "PortProton/data/prefixes", place_entries },
+    { base_data, "PortWINE/PortProton/data/prefixes", place_entries },
+    { base_home, "PortWINE/PortProton/data/prefixes", place_entries },
+    { base_home, ".var/app/ru.linux_gaming.PortProton/data/prefixes", place_entries },
+    // Minigalaxy: the install folder of its settings, else its default;
+    // Flatpak
+    { base_config, "minigalaxy/config.json", place_read, read_minigalaxy_config },
+    { base_home, ".var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json",
+      place_read, read_minigalaxy_config },
+    { base_home, "GOG Games", place_entries_prefix },
 };
 
 // The keys of the launchers' files that name prefixes.
@@ -377,6 +411,20 @@ wine_status look_at_steam_root(prefix_search *s, const char *root)
     return rc;
 }
 
+// The two ways a reader of launcher_places.h adds what it finds.
+wine_status add_read_prefix(void *search, const char *folder)
+{
+    return add_candidate((prefix_search *)search, folder);
+}
+
+wine_status add_read_entries(void *search, const char *folder, const char *inner)
+{
+    place_kind kind = !inner                      ? place_entries
+                      : strcmp(inner, "pfx") == 0 ? place_entries_pfx
+                                                  : place_entries_prefix;
+    return look_at_entries((prefix_search *)search, folder, kind);
+}
+
 wine_status look_at_place(prefix_search *s, const place &p)
 {
     const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
@@ -397,6 +445,11 @@ wine_status look_at_place(prefix_search *s, const place &p)
     case place_bottles_settings:
         rc = read_yaml_file(path, bottles_settings_keys, 1, take_bottles_folder, s);
         break;
+    case place_read: {
+        place_look look = { path, s->env, s, add_read_prefix, add_read_entries };
+        rc = p.read(&look);
+        break;
+    }
     default:
         rc = look_at_entries(s, path, p.kind);
     }
@@ -422,6 +475,7 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     if (!home || home[0] != '/')
         return wine_ok;
     prefix_search s = {};
+    s.env = env;
     s.home = home;
     s.data = find_base(env->xdg_data_home, ".local/share", home);
     s.config = find_base(env->xdg_config_home, ".config", home);

@@ -421,13 +421,208 @@ const layout layouts[] = {
       [](const prefix_home &h) { h.folder("~/.cxoffice/empty/drive_c"); }, "" },
 };
 
-TEST(PrefixSearch, EachLauncherPlace)
+// Faugus Launcher: games.json's prefixes, ~ and $VAR expanded; the default
+// prefix's default/ for games without one.
+const layout faugus_layouts[] = {
+    { "games.json in the data folder",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/faugus-launcher/games.json",
+                  "[\n    {\n        \"gameid\": \"m\",\n        \"prefix\": \"" +
+                      h.at("Faugus/morv") + "\"\n    }\n]");
+          h.add_prefix("Faugus/morv", game_user_reg(game));
+      },
+      "Faugus/morv" },
+    { "games.json of the config folder, before 2.0, ~ and ${XDG_DATA_HOME}",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
+          h.write("~/.config/faugus-launcher/games.json",
+                  "[{\"prefix\": \"~/Faugus/other\"}, {\"prefix\": \"${XDG_DATA_HOME}/m\"}]");
+          h.add_prefix("~/Faugus/other", other_reg());
+          h.add_prefix("data/m", game_user_reg(game));
+      },
+      "data/m" },
+    { "games.json, Flatpak, $HOME",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/io.github.Faugus.faugus-launcher/data/faugus-launcher/games.json",
+                  "[{\"prefix\": \"$HOME/Spiele/m\"}]");
+          h.add_prefix("~/Spiele/m", game_user_reg(game));
+      },
+      "~/Spiele/m" },
+    { "a game without a prefix: config.json's default prefix",
+      [](const prefix_home &h) {
+          h.write("~/.config/faugus-launcher/games.json", "[{\"prefix\": \"\"}]");
+          h.write("~/.config/faugus-launcher/config.json",
+                  "{\n    \"default-prefix\": \"~/Pfx\"\n}");
+          h.add_prefix("~/Pfx/default", game_user_reg(game));
+      },
+      "~/Pfx/default" },
+    { "the old config.ini's quoted default prefix, Flatpak",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher/config.ini",
+                  "close-onlaunch=False\ndefault-prefix=\"" + h.at("Old Faugus") +
+                      "\"\ndefault-runner=\"GE-Proton\"\n");
+          h.add_prefix("Old Faugus/default", game_user_reg(game));
+      },
+      "Old Faugus/default" },
+    { "no settings: ~/Faugus/default",
+      [](const prefix_home &h) { h.add_prefix("~/Faugus/default", game_user_reg(game)); },
+      "~/Faugus/default" },
+    { "a variable that is not set stays, and names nothing",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/faugus-launcher/games.json",
+                  "[{\"prefix\": \"$FAUGUS_UNSET_VARIABLE/m\"}, {\"prefix\": \"rel/m\"}]");
+          h.add_prefix("~/m", game_user_reg(game));
+          h.add_prefix("rel/m", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);  // where rel/m would be
+      },
+      "" },
+};
+
+// legendary: config.ini's wine_prefix, the env sections' WINEPREFIX, and
+// Proton's pfx/ of their STEAM_COMPAT_DATA_PATH.
+const layout legendary_layouts[] = {
+    { "a game's wine_prefix, configparser's %% and a ';' in the value",
+      [](const prefix_home &h) {
+          h.write("~/.config/legendary/config.ini",
+                  "[Legendary]\n; Disables the automatic update check\ndisable_update_check = "
+                  "false\n\n[Morvanthel]\nwine_prefix = " +
+                      h.at("epic/100%% ;m") + "\n\n");
+          h.add_prefix("epic/100% ;m", game_user_reg(game));
+      },
+      "epic/100% ;m" },
+    { "WINEPREFIX of the default env section, under XDG_CONFIG_HOME",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", h.at("conf").c_str(), 1);
+          h.write("conf/legendary/config.ini",
+                  "[default.env]\nWINEPREFIX = " + h.at("epic/default") + "\n");
+          h.add_prefix("epic/default", game_user_reg(game));
+      },
+      "epic/default" },
+    { "Proton as the wrapper: STEAM_COMPAT_DATA_PATH's pfx/, in LEGENDARY_CONFIG_PATH",
+      [](const prefix_home &h) {
+          setenv("LEGENDARY_CONFIG_PATH", h.at("heroic/legendary").c_str(), 1);
+          h.write("heroic/legendary/config.ini",
+                  "[Morvanthel]\nwrapper = \"/opt/proton/proton\" run\nno_wine = true\n\n"
+                  "[Morvanthel.env]\nSTEAM_COMPAT_DATA_PATH = " +
+                      h.at("proton/m") + "\n");
+          h.add_prefix("proton/m/pfx", game_user_reg(game));
+      },
+      "proton/m/pfx" },
+    { "with LEGENDARY_CONFIG_PATH set, the usual config.ini is not read",
+      [](const prefix_home &h) {
+          setenv("LEGENDARY_CONFIG_PATH", h.at("elsewhere").c_str(), 1);
+          h.write("~/.config/legendary/config.ini",
+                  "[Morvanthel]\nwine_prefix = " + h.at("epic/m") + "\n");
+          h.add_prefix("epic/m", game_user_reg(game));
+      },
+      "" },
+    { "no ~ expanded, a lone % and keys in another case name nothing",
+      [](const prefix_home &h) {
+          h.write("~/.config/legendary/config.ini",
+                  "[a]\nwine_prefix = ~/epic\n[b]\nwine_prefix = " + h.at("100% m") +
+                      "\n[c.env]\nwineprefix = " + h.at("lower") + "\n");
+          h.add_prefix("~/epic", game_user_reg(game));
+          h.add_prefix("100% m", game_user_reg(game));
+          h.add_prefix("lower", game_user_reg(game));
+      },
+      "" },
+};
+
+// umu-launcher: a prefix per game id below ~/Games/umu.
+const layout umu_layouts[] = {
+    { "no game id: umu-default",
+      [](const prefix_home &h) { h.add_prefix("~/Games/umu/umu-default", game_user_reg(game)); },
+      "~/Games/umu/umu-default" },
+    { "a game id",
+      [](const prefix_home &h) {
+          h.add_prefix("~/Games/umu/umu-default", other_reg());
+          h.add_prefix("~/Games/umu/umu-1091500", game_user_reg(game));
+      },
+      "~/Games/umu/umu-1091500" },
+};
+
+// PortProton: data/prefixes/ of the install folder.
+const layout portproton_layouts[] = {
+    { "the install folder on PortProton.conf's first line",
+      [](const prefix_home &h) {
+          h.write("~/.config/PortProton.conf", h.at("SSD/Port Proton") + "\n" + h.at("no") + "\n");
+          h.add_prefix("SSD/Port Proton/data/prefixes/DEFAULT", game_user_reg(game));
+      },
+      "SSD/Port Proton/data/prefixes/DEFAULT" },
+    { "no PortProton.conf: ~/PortProton",
+      [](const prefix_home &h) {
+          h.add_prefix("~/PortProton/data/prefixes/DOTNET", game_user_reg(game));
+      },
+      "~/PortProton/data/prefixes/DOTNET" },
+    { "the older folder it looks for",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.local/share/PortWINE/PortProton/data/prefixes/DEFAULT",
+                       game_user_reg(game));
+      },
+      "~/.local/share/PortWINE/PortProton/data/prefixes/DEFAULT" },
+    { "Flatpak",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.var/app/ru.linux_gaming.PortProton/data/prefixes/DEFAULT",
+                       game_user_reg(game));
+      },
+      "~/.var/app/ru.linux_gaming.PortProton/data/prefixes/DEFAULT" },
+    { "a second line, or a first that is not absolute, names nothing",
+      [](const prefix_home &h) {
+          h.write("~/.config/PortProton.conf", "PP\n" + h.at("PP2"));
+          h.add_prefix("PP/data/prefixes/DEFAULT", game_user_reg(game));
+          h.add_prefix("PP2/data/prefixes/DEFAULT", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
+      },
+      "" },
+};
+
+// Minigalaxy: prefix/ of each game in the install folder.
+const layout minigalaxy_layouts[] = {
+    { "install_dir of config.json",
+      [](const prefix_home &h) {
+          h.write("~/.config/minigalaxy/config.json", "{\"locale\": \"\", \"install_dir\": \"" +
+                                                          h.at("GOG") +
+                                                          "\", \"keep_installers\": false}");
+          h.add_prefix("GOG/Morvanthel/prefix", game_user_reg(game));
+      },
+      "GOG/Morvanthel/prefix" },
+    { "no settings: ~/GOG Games",
+      [](const prefix_home &h) {
+          h.add_prefix("~/GOG Games/Morvanthel/prefix", game_user_reg(game));
+      },
+      "~/GOG Games/Morvanthel/prefix" },
+    { "Flatpak, and XDG_CONFIG_HOME for the native one",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", h.at("conf").c_str(), 1);
+          h.write("conf/minigalaxy/config.json", "{\"install_dir\": \"" + h.at("a") + "\"}");
+          h.write("~/.var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json",
+                  "{\"install_dir\": \"" + h.at("b") + "\"}");
+          h.add_prefix("a/Other/prefix", other_reg());
+          h.add_prefix("b/Morvanthel/prefix", game_user_reg(game));
+      },
+      "b/Morvanthel/prefix" },
+    { "a relative install_dir names nothing; the game's folder is no prefix",
+      [](const prefix_home &h) {
+          h.write("~/.config/minigalaxy/config.json", "{\"install_dir\": \"GOG\"}");
+          h.add_prefix("GOG/Morvanthel/prefix", game_user_reg(game));
+          h.add_prefix("~/GOG Games/Morvanthel/pfx", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
+      },
+      "" },
+};
+
+// Looks for the game in each layout of `layouts`, in the folder the test
+// started in unless the layout moves to another (where a path that is not
+// absolute would lead).
+template <size_t n> void check_layouts(const layout (&layouts)[n])
 {
+    const std::filesystem::path start = std::filesystem::current_path();
     for (const layout &l : layouts) {
         SCOPED_TRACE(l.what);
         prefix_home h;
         l.make(h);
         located r = locate();
+        std::filesystem::current_path(start);
         EXPECT_EQ(r.err, "");
         if (!*l.chosen) {
             EXPECT_EQ(r.folder, "<none>");
@@ -439,6 +634,36 @@ TEST(PrefixSearch, EachLauncherPlace)
         EXPECT_EQ(r.prefix, real_path(h.at(l.chosen)));
         EXPECT_EQ(r.out, make_found_in_line(h.at(l.chosen)));
     }
+}
+
+TEST(PrefixSearch, EachLauncherPlace)
+{
+    check_layouts(layouts);
+}
+
+TEST(PrefixSearch, Faugus)
+{
+    check_layouts(faugus_layouts);
+}
+
+TEST(PrefixSearch, Legendary)
+{
+    check_layouts(legendary_layouts);
+}
+
+TEST(PrefixSearch, Umu)
+{
+    check_layouts(umu_layouts);
+}
+
+TEST(PrefixSearch, PortProton)
+{
+    check_layouts(portproton_layouts);
+}
+
+TEST(PrefixSearch, Minigalaxy)
+{
+    check_layouts(minigalaxy_layouts);
 }
 
 TEST(PrefixSearch, WineprefixIsFinal)
@@ -623,7 +848,8 @@ TEST(PrefixSearch, RelativeHomeGivesNoPlace)
 }
 
 // Broken files and links in every kind of place, before the one prefix
-// that holds the game (CrossOver's, the last place looked at).
+// that holds the game (in Minigalaxy's default folder, the last place
+// looked at).
 TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
 {
     prefix_home h;
@@ -654,11 +880,16 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     h.write("~/.config/lutris/games/bad.yml", "game:\n  prefix: \"unclosed\n  prefix:\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: /nonexistent/bottle\n");
     h.link("~/Games/loop", "loop");
-    h.add_game("~/.cxoffice/Morv", game, 1000);
+    h.write("~/.local/share/faugus-launcher/games.json", "[{\"prefix\": \"/unclosed\n" + junk);
+    h.write("~/.config/faugus-launcher/config.ini", junk);
+    h.write("~/.config/legendary/config.ini", "[a]\nwine_prefix = /nonexistent\n[" + junk);
+    h.write("~/.config/PortProton.conf", junk);
+    h.write("~/.config/minigalaxy/config.json", "{\"install_dir\": 7, " + junk);
+    h.add_game("~/GOG Games/Morv/prefix", game, 1000);
     located r = locate();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.folder, game + "\\");
-    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/Morv")));
+    EXPECT_EQ(r.out, make_found_in_line(h.at("~/GOG Games/Morv/prefix")));
 }
 
 // Watches `paths` for opens; returns the inotify descriptor and fills
@@ -790,6 +1021,12 @@ TEST(PrefixSearch, LauncherFilesThatAreNotRegularAreNotOpened)
         "~/.config/lutris/games/a.yml",
         "~/.local/share/bottles/data.yml",
         "~/.local/share/bottles/bottles/B/placeholder.yml",
+        "~/.local/share/faugus-launcher/games.json",
+        "~/.config/faugus-launcher/config.json",
+        "~/.config/faugus-launcher/config.ini",
+        "~/.config/legendary/config.ini",
+        "~/.config/PortProton.conf",
+        "~/.config/minigalaxy/config.json",
     };
     for (const char *target : { "fifo", "folder" }) {
         SCOPED_TRACE(target);
@@ -822,6 +1059,12 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
         "~/.config/lutris/games/a.yml",
         "~/.local/share/bottles/data.yml",
         "~/.local/share/bottles/bottles/B/placeholder.yml",
+        "~/.local/share/faugus-launcher/games.json",
+        "~/.config/faugus-launcher/config.json",
+        "~/.config/faugus-launcher/config.ini",
+        "~/.config/legendary/config.ini",
+        "~/.config/PortProton.conf",
+        "~/.config/minigalaxy/config.json",
     };
     for (const char *file : endless)
         h.link(file, "/proc/self/pagemap");
