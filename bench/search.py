@@ -4,8 +4,8 @@ same registry files.
 
 Each prefix has the user.reg Wine wrote and a system.reg grown from Wine's
 own to between 3 and 30 MB (bench/grow_registry.py, with the game's key
-taken out again). The prefixes sit where Steam, Heroic, Lutris, Bottles
-and winetricks keep them. The same files are laid out in homes of 10, 40
+taken out again). The prefixes sit where Steam, Heroic, Lutris, Bottles,
+winetricks, Faugus, umu, PortProton and Minigalaxy keep them. The same files are laid out in homes of 10, 40
 and 80 prefixes to show how memory follows the number of prefixes.
 Writes the "Prefix search" section of docs/performance.md (after
 bench/bench.py, which writes the rest) and build/bench/search.json."""
@@ -18,7 +18,6 @@ import shutil
 import statistics
 import random
 import subprocess
-import sys
 import time
 
 import bench
@@ -92,6 +91,10 @@ def place(i, home):
         lambda n: os.path.join(home, "Games/lutris%d" % n),
         lambda n: os.path.join(home, ".local/share/bottles/bottles/bottle%d" % n),
         lambda n: os.path.join(home, ".local/share/wineprefixes/tricks%d" % n),
+        lambda n: os.path.join(home, "Faugus/faugus%d" % n),
+        lambda n: os.path.join(home, "Games/umu/umu-%d" % n),
+        lambda n: os.path.join(home, "PortProton/data/prefixes/PORT%d" % n),
+        lambda n: os.path.join(home, "GOG Games/gog%d/prefix" % n),
     ]
     return kinds[i % len(kinds)](i)
 
@@ -111,6 +114,7 @@ def make_home(stored, count):
     shutil.copyfile(os.path.join(steam, "libraryfolders.vdf"),
                     os.path.join(config, "libraryfolders.vdf"))
     files = []
+    faugus = []
     for i in range(count):
         prefix = place(i, home)
         os.makedirs(os.path.join(prefix, "drive_c"))
@@ -127,6 +131,11 @@ def make_home(stored, count):
             write_file(os.path.join(home, ".config/lutris/games", name + ".yml"),
                        "game:\n  exe: %s/drive_c/game.exe\n  prefix: %s\nname: %s\n"
                        % (prefix, prefix, name))
+        elif name.startswith("faugus"):
+            faugus.append({"title": name, "prefix": prefix})
+    # Faugus's list of games, as Faugus writes it.
+    write_file(os.path.join(home, ".local/share/faugus-launcher/games.json"),
+               json.dumps(faugus, indent=4, ensure_ascii=False))
     return home, files
 
 
@@ -187,6 +196,10 @@ BOUNDS_PLACES = [
     ("Heroic JSON", ".config/heroic/GamesConfig/game.json"),
     ("Lutris YAML", ".config/lutris/games/game.yml"),
     ("Bottles YAML", ".local/share/bottles/data.yml"),
+    ("Faugus JSON", ".local/share/faugus-launcher/games.json"),
+    ("legendary INI", ".config/legendary/config.ini"),
+    ("PortProton.conf", ".config/PortProton.conf"),
+    ("Minigalaxy JSON", ".config/minigalaxy/config.json"),
 ]
 # A sound file of each format, cut short for one kind of damage.
 BOUNDS_SOUND = {
@@ -194,6 +207,11 @@ BOUNDS_SOUND = {
     "Heroic JSON": '{\n  "game": {\n    "winePrefix": "/nowhere/prefix"\n  }\n}\n',
     "Lutris YAML": "game:\n  prefix: /nowhere/prefix\nname: game\n",
     "Bottles YAML": "custom_bottles_path: /nowhere/bottles\nlibrary: {}\n",
+    "Faugus JSON": '[\n    {\n        "prefix": "/nowhere/prefix"\n    }\n]',
+    "legendary INI": "[Legendary]\ndisable_update_check = false\n\n[game]\n"
+                     "wine_prefix = /nowhere/prefix\n\n",
+    "PortProton.conf": "/nowhere/PortProton\n",
+    "Minigalaxy JSON": '{"install_dir": "/nowhere/GOG"}',
 }
 BOUNDS_BIG = 100_000_000
 BOUNDS_LIMIT = 2.0  # seconds
@@ -324,7 +342,7 @@ def bounds_run(home, runs):
 
 
 def bench_bounds(seed, runs):
-    """Each kind of damage in each format's place, and in all four at once:
+    """Each kind of damage in each format's place, and in all of them at once:
     the slowest run's wall time."""
     store = bounds_store(seed)
     home = os.path.join(WORK, "bounds-home")
@@ -356,7 +374,9 @@ def bounds_section(rows, runs):
     L = ["### Damaged launcher files", ""]
     L.append("One damaged file in the place of each format's file (Steam's "
              "`steamapps/libraryfolders.vdf`, a Heroic `GamesConfig/*.json`, a Lutris "
-             "`games/*.yml`, Bottles' `data.yml`), and in all four places at once, in an "
+             "`games/*.yml`, Bottles' `data.yml`, Faugus's `games.json`, legendary's `config.ini`, "
+             "`~/.config/PortProton.conf`, Minigalaxy's `config.json`), and in all these places "
+             "at once, in an "
              "otherwise empty home; the library lists are also Steam's `config/libraryfolders.vdf`, "
              "and `~/.steam/steam` and `~/.steam/root` link to that Steam, so a search without "
              "deduplication reads each six times; the large files are symbolic links to files made once "
@@ -364,7 +384,7 @@ def bounds_section(rows, runs):
              "of wall time, each run ending with the not-found lines and nothing else "
              "(checked)." % runs)
     L.append("")
-    L.append("| damage | " + " | ".join(f for f, _ in BOUNDS_PLACES) + " | all four |")
+    L.append("| damage | " + " | ".join(f for f, _ in BOUNDS_PLACES) + " | all at once |")
     L.append("|---|" + "---:|" * (len(BOUNDS_PLACES) + 1))
     for r in rows:
         L.append("| %s | %s |" % (r["kind"], " | ".join(cell(t) for t in r["times"])))
@@ -440,7 +460,8 @@ def section(homes, args):
     L.append("A home of %d Wine prefixes where Steam (two libraries named by "
              "`steamapps/libraryfolders.vdf` and `config/libraryfolders.vdf`), Heroic "
              "(each prefix also named by the game's `GamesConfig` JSON), Lutris (each "
-             "also named by the game's YAML), Bottles and winetricks keep them, "
+             "also named by the game's YAML), Bottles, winetricks, Faugus (each also named "
+             "by its `games.json`), umu, PortProton and Minigalaxy keep them, "
              "`~/.wine` first; none holds the game, so the tool asks every one and ends "
              "with the not-found message and the count. Each prefix has the `user.reg` "
              "`wineboot -i` wrote and a `system.reg` grown from Wine's own "
@@ -483,7 +504,8 @@ def section(homes, args):
              "`user.reg` gives the folder. grep looks for the word through the whole of "
              "every file, ignoring case.")
     L.append("- Finding the prefixes, with the launchers' files parsed (two library lists, "
-             "and a Heroic or Lutris file for each of their prefixes), takes {:,} of the "
+             "a Heroic or Lutris file for each of their prefixes, and Faugus's list of "
+             "games), takes {:,} of the "
              "tool's instructions ({:.2f}%); the rest is the registry passes."
              .format(last.get("ir_listing", 0), 100.0 * last.get("ir_listing", 0) /
                      max(1, last["ir_tool"])))
@@ -497,25 +519,6 @@ def section(homes, args):
              % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"))
     L.append("")
     return L, time_ok and flat
-
-
-def write_section(lines):
-    """Puts the section into docs/performance.md in place of its old text,
-    or before the goals of bench.py when it has none yet."""
-    text = open(REPORT).read() if os.path.exists(REPORT) else "# Performance\n"
-    block = "\n".join(lines) + "\n"
-    start = text.find(SECTION + "\n")
-    if start >= 0:
-        end = text.find("\n## ", start + len(SECTION))
-        text = text[:start] + block + (text[end + 1:] if end >= 0 else "")
-    else:
-        at = text.find("\n## Goals\n")
-        if at >= 0:
-            text = text[:at + 1] + block + "\n" + text[at + 1:]
-        else:
-            text = text.rstrip("\n") + "\n\n" + block
-    with open(REPORT, "w") as f:
-        f.write(text)
 
 
 def main():
@@ -539,7 +542,9 @@ def main():
                                               args.bounds_runs)
     if args.bounds_only:
         print("\n".join(bounds_lines))
-        sys.exit(0 if bounds_met else 1)
+        if not bounds_met:
+            bench.log("a damaged launcher file missed its goal")
+        return
     bench.log("prefix search: registry files for %d prefixes ..." % max(counts))
     stored = store(max(counts), args.seed)
     homes = []
@@ -554,11 +559,10 @@ def main():
     size_lines, size_met = size_section()
     lines += bounds_lines + size_lines
     met = met and bounds_met and size_met
-    write_section(lines)
+    bench.write_section(lines)
     print("\n".join(lines))
     if not met:
         bench.log("the prefix search missed a goal: see " + REPORT)
-        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Fuzz target for the launchers' file readers. The first byte picks the
-// format (YAML, JSON or Steam's KeyValues), the rest is the file. Each read
+// format (YAML, JSON, Steam's KeyValues or INI), the rest is the file. Each read
 // must end, give at most tree_path_limit values, each with the index of a
 // key path asked for, none longer than its escapes can make of the file's
 // bytes, the same values when read again, and stop at once, with the
@@ -26,20 +26,15 @@ char file[4096 + 16];
 typedef wine_status (*read_file)(const char *file, const char *const *paths, int count,
                                  take_path take, void *context);
 
-// The key paths the prefix search asks for, "*" and "#" among them.
+// Key paths the prefix search asks for, of every kind: plain, "*",
+// "*.env", and "#" for keys of digits and for a list's items.
 const char *const key_paths[] = {
-    "libraryfolders/*/path",
-    "libraryfolders/#",
-    "game/prefix",
-    "game/exe",
-    "Path",
-    "custom_bottles_path",
-    "*/winePrefix",
-    "defaultSettings/defaultWinePrefixDir",
+    "libraryfolders/*/path", "libraryfolders/#", "game/prefix",    "*/winePrefix", "#/prefix",
+    "*/wine_prefix",         "*.env/WINEPREFIX", "default-prefix",
 };
 const int key_path_count = sizeof key_paths / sizeof *key_paths;
 
-const read_file readers[] = { read_yaml_file, read_json_file, read_vdf_file };
+const read_file readers[] = { read_yaml_file, read_json_file, read_vdf_file, read_ini_file };
 
 // The most values one file gives, and how much longer than the file a
 // value may be: an escape of two characters stands for at most three bytes
@@ -82,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    read_file read = readers[data[0] % 3];
+    read_file read = readers[data[0] % 4];
     if (!write_fuzz_file(file, data + 1, size - 1))
         abort();
 

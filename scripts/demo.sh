@@ -16,8 +16,10 @@ Usage: scripts/demo.sh [-h | --help]
 Builds build/native and runs the tool on a sample installation in
 build/demo, with the answers read from standard input (type them, or pipe
 them: printf 'y\ny\nk' | sh scripts/demo.sh); shows the loot-table names
-before and after. Run as root, it first installs the Debian packages it
-needs; otherwise it prints the apt-get line for them.
+before and after. It builds the program alone, not the tests
+(scripts/test.sh builds and runs those). Run as root, it first installs
+the Debian packages it needs; otherwise it prints one apt-get line for
+them all.
 
   -h, --help   print this and exit
 USAGE
@@ -27,8 +29,7 @@ check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
 # Installing reads nothing of the answers waiting on standard input.
-need_packages $build_packages sqlite3 </dev/null
-need_npm </dev/null
+need_packages $build_packages sqlite3 $(npm_wanted) </dev/null
 
 echo "Building the program..."
 log=build/demo-build.log

@@ -24,8 +24,7 @@ USAGE
 . scripts/usage.sh
 check_arguments '' 0 "$@"
 . scripts/deps.sh
-need_packages $build_packages
-need_npm
+need_packages $build_packages $(npm_wanted)
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release -j "$(nproc)" >/dev/null

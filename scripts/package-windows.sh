@@ -27,8 +27,7 @@ USAGE
 . scripts/usage.sh
 check_arguments '' 1 "$@"
 . scripts/deps.sh
-need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32 zip
-need_npm
+need_packages cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-win32 zip $(npm_wanted)
 
 build=${1:-build/windows}
 set_source_date_epoch

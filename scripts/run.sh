@@ -19,8 +19,7 @@ USAGE
 . scripts/usage.sh
 check_arguments '' 0 "$@"
 . scripts/deps.sh
-need_packages $build_packages
-need_npm
+need_packages $build_packages $(npm_wanted)
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target morvanthel-hotfix -j "$(nproc)" >/dev/null

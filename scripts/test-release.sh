@@ -23,8 +23,7 @@ USAGE
 check_arguments '' 0 "$@"
 . scripts/deps.sh
 . scripts/demo-prefix.sh
-need_packages $build_packages binutils sqlite3
-need_npm
+need_packages $build_packages binutils sqlite3 $(npm_wanted)
 
 out=build/linux-release
 work=build/release-test
@@ -109,11 +108,19 @@ used=$(nm -u "$out"/*.a 2>/dev/null | awk '{ print $NF }' |
 
 # The program from the archive, not the build folder.
 tar -xzf "$archive" -C "$work"
-chroot=$(command -v chroot)
+# chroot is in /usr/sbin, which an ordinary user's PATH lacks; such a user
+# runs it in a user namespace of its own (unshare -r), where it may.
+chroot=$(PATH=$PATH:/usr/sbin:/sbin command -v chroot) || {
+    echo "test-release.sh: no chroot in PATH, /usr/sbin or /sbin (Debian package coreutils)"
+    exit 1
+}
 if [ "$(id -u)" -eq 0 ]; then
     enter=""
-else
+elif unshare -r true 2>/dev/null; then
     enter="unshare -r"
+else
+    echo "test-release.sh: the runs in an empty root need root, or user namespaces for unshare -r, which this system refuses: run it as root"
+    exit "$missing_packages_status"
 fi
 
 # run_in_root NAME HOME DB [VAR=VALUE...]: runs the program from the archive

@@ -35,7 +35,8 @@ echo "== valgrind"
 HOTFIX_REQUIRE_VALGRIND=1 "$tests/reliability_test" --gtest_filter='Valgrind.*'
 
 echo "== fuzzing, $fuzz_seconds s for each target"
-cmake -S fuzz -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs" >/dev/null
 
 # fuzz NAME ARG...: runs fuzz/NAME's target on its seeds and on what earlier
@@ -88,8 +89,8 @@ done
 exe=build/windows/morvanthel-hotfix.exe
 if [ ! -f "$exe" ] && cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
     echo "== building the Windows program"
-    need_packages g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine32:i386
-    need_npm
+    need_packages g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine32:i386 \
+        $(npm_wanted)
     if ! { cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" >/dev/null; }; then
         echo "note: the Windows program did not build; scripts/test-windows.sh reports why"
     fi

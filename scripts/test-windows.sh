@@ -26,8 +26,7 @@ check_arguments '' 0 "$@"
 # xvfb: the display under which Wine gives a console a window to read back.
 need_packages $build_packages libgtest-dev libsqlite3-dev zip locales xvfb \
     g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
-    wine wine64 wine32:i386
-need_npm
+    wine wine64 wine32:i386 $(npm_wanted)
 
 # Both builds date the zip's entries alike, the copy being no git checkout.
 set_source_date_epoch

@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the native build, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the code's style
 # (clang-format), the update's tests against the system's SQLite, and the
-# checks in scripts/test-*.sh. A part whose packages are missing (not root)
-# is skipped with a line saying so; the others still run. The closing summary lists what was skipped and why:
+# checks in scripts/test-*.sh. Not run as root, it prints one apt-get line
+# for all that is missing; a part whose packages are missing is skipped with
+# a line saying so, and the others still run. The closing summary lists what was skipped and why:
 # parts, and single tests that CTest skipped. Exits 1 when a part failed, 3
 # when one was skipped.
 set -eu
@@ -16,8 +17,9 @@ Usage: scripts/test.sh [-h | --help]
 Builds everything and runs every test: the presets native and sanitize
 with CTest, the update's tests against the system's SQLite, and each
 scripts/test-*.sh. Run as root, it first installs every Debian package the
-tests need (and adds the i386 architecture for wine32); otherwise it skips
-the parts whose packages are missing. Exits 1 when a part failed, 3 when
+tests need (and adds the i386 architecture for wine32); otherwise it
+prints one apt-get line for all of them and skips the parts whose packages
+are missing. Exits 1 when a part failed, 3 when
 one was skipped. About 10 minutes on a large machine.
 
   -h, --help   print this and exit
@@ -42,15 +44,24 @@ windows="g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 zip
 # real Konsole (the Steam Deck's) under Xvfb, typed into with xdotool;
 # without them CTest skips those tests.
 desktop="xvfb xdotool xterm konsole"
+# The shells that the printed commands are pasted into (dash and bash are
+# Debian's own); without them CTest skips those shells' tests.
+shells="zsh fish"
 # The code's style, as .clang-format says it.
 format="clang-format"
+# scripts/test-release.sh: the ELF tools and the database shell it checks with.
+release="binutils sqlite3"
 
+all_packages="$core $wine $system_sqlite $reliability $windows $desktop $shells $format $release $(npm_wanted)"
 if [ "$(id -u)" -eq 0 ]; then
     # All at once: one index update, and no part is skipped.
-    need_packages $core $wine $system_sqlite $reliability $windows $desktop $format
+    need_packages $all_packages
+else
+    # One line for every part, so that one install is enough; the parts
+    # that cannot run without them then say only what they lack.
+    show_install_line $all_packages
 fi
-need_packages $core
-need_npm
+need_packages $core $(npm_wanted)
 
 jobs=$(nproc)
 failed=""
@@ -105,8 +116,12 @@ note_skipped_tests() {
     done
 }
 
+# The project's own code must build without a warning (SQLite's, built
+# with -w, gives none).
+warnings_fail="-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"
+
 preset_tests() {
-    cmake --preset "$1" -DHOTFIX_TESTS=ON &&
+    cmake --preset "$1" -DHOTFIX_TESTS=ON "$warnings_fail" &&
         cmake --build --preset "$1" -j "$jobs" || return 1
     # Shown as it runs, and kept for the summary's skipped tests.
     { ctest --preset "$1" -j "$jobs" 2>&1; echo $? >"build/$1/ctest.status"; } |
@@ -118,13 +133,13 @@ preset_tests() {
 # The update's unit tests and one whole run of the program, linked with the
 # system's SQLite as a distribution's package would be.
 system_sqlite_tests() {
-    cmake --preset system-sqlite -DHOTFIX_TESTS=ON &&
+    cmake --preset system-sqlite -DHOTFIX_TESTS=ON "$warnings_fail" &&
         cmake --build --preset system-sqlite -j "$jobs" --target unit_tests e2e_test &&
         ctest --preset system-sqlite -j "$jobs" \
             -R '^(ApplyLootFix|CheckResult)\.|^Hotfix\.SuccessfulRunThroughTheUserKey$'
 }
 
-if ! want_packages $wine; then
+if ! has_packages $wine; then
     skip wine-prefixes "the tests of Wine-made prefixes need$(missing_packages $wine)"
 fi
 
@@ -138,13 +153,13 @@ format_check() {
         xargs clang-format --dry-run --Werror
 }
 
-if want_packages $format; then
+if has_packages $format; then
     part format format_check
 else
     skip format "it needs$(missing_packages $format)"
 fi
 
-if want_packages $system_sqlite; then
+if has_packages $system_sqlite; then
     part system-sqlite system_sqlite_tests
 else
     skip system-sqlite "it needs$(missing_packages $system_sqlite)"
@@ -153,12 +168,15 @@ fi
 for extra in scripts/test-*.sh; do
     [ -e "$extra" ] || continue
     echo "== $extra"
-    status=0
-    sh "$extra" || status=$?
+    # Shown as it runs and kept: a script that cannot run here says why in
+    # its last line.
+    log=build/$(basename "$extra" .sh).log
+    { status=0; sh "$extra" 2>&1 || status=$?; echo "$status" >"$log.status"; } | tee "$log"
+    status=$(cat "$log.status")
     if [ "$status" -eq "$missing_packages_status" ]; then
-        echo "** $extra stopped: it needs the packages above"
+        echo "** $extra stopped"
         skipped="$skipped $extra"
-        skip_notes="$skip_notes  $extra: it needs the packages it named$newline"
+        skip_notes="$skip_notes  $extra: $(tail -n 1 "$log")$newline"
     elif [ "$status" -ne 0 ]; then
         echo "** $extra failed"
         failed="$failed $extra"

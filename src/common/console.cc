@@ -39,6 +39,17 @@ void print_escaped(const char *text)
     flush_output();
 }
 
+bool is_shown_text(const char *text)
+{
+    while (*text) {
+        size_t length;
+        if (!scan_console_character(text, &length))
+            return false;
+        text += length;
+    }
+    return true;
+}
+
 // A byte that is not part of well-formed UTF-8 is escaped too: a terminal
 // that is not in UTF-8 mode takes 0x9b alone as CSI.
 bool scan_utf8_character(const char *text, size_t *length)

@@ -19,6 +19,10 @@ void print_text(const char *text);
 // move the cursor or rewrite what is on screen.
 void print_escaped(const char *text);
 
+// Returns whether print_escaped shows `text` as it stands, every character
+// as itself: a line that holds it can then be pasted as it was printed.
+bool is_shown_text(const char *text);
+
 // Writes `length` bytes of the tool's text to standard output as they
 // stand. A piece may end inside a character; the rest comes with the next
 // piece. Each platform has its own (console-<platform>.cc): a Windows

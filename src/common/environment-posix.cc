@@ -3,6 +3,7 @@
 #include "common/environment.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 void read_environment(run_environment *env)
 {
@@ -10,6 +11,8 @@ void read_environment(run_environment *env)
     env->wineprefix = getenv("WINEPREFIX");
     env->xdg_data_home = getenv("XDG_DATA_HOME");
     env->xdg_config_home = getenv("XDG_CONFIG_HOME");
+    env->legendary_config_path = getenv("LEGENDARY_CONFIG_PATH");
+    env->variables = environ;
     env->display = getenv("DISPLAY");
     env->wayland_display = getenv("WAYLAND_DISPLAY");
     env->xdg_current_desktop = getenv("XDG_CURRENT_DESKTOP");

@@ -13,6 +13,12 @@ struct run_environment {
     const char *wineprefix;
     const char *xdg_data_home;
     const char *xdg_config_home;
+    // Where legendary keeps its settings, when not below XDG_CONFIG_HOME.
+    const char *legendary_config_path;
+    // Every variable, "NAME=value", null-terminated: a launcher's file may
+    // name a folder through any of them ($VAR), as the launcher expands it.
+    // Null when none is read.
+    char *const *variables;
     // Whether and where a terminal window can be opened: the graphical
     // session, the desktop, the programs' search path, and the mark of a
     // run that is itself in such a window.

@@ -16,10 +16,11 @@ enum regular_file_status {
 
 // Opens `path` read-only, never blocking on a FIFO nor taking a terminal,
 // when stat finds a regular file of at most `most` bytes, and sets *fd
-// (the caller closes it), *named to what stat gave and *opened to what
-// fstat gives of the open file, which is a regular file too; the caller
-// compares the two, the file may have been swapped between them. Fails,
-// *fd set to -1, as regular_file_status says.
+// (the caller closes it; its reads block as usual), *named to what stat
+// gave and *opened to what fstat gives of the open file, which is a
+// regular file of at most `most` bytes too; the caller compares the two,
+// the file may have been swapped between them. Fails, *fd set to -1, as
+// regular_file_status says.
 regular_file_status open_regular_file(const char *path, uint64_t most, int *fd, struct stat *named,
                                       struct stat *opened);
 

@@ -1,6 +1,6 @@
-// Words a player pastes into a POSIX shell: any text quoted so that the
-// shell hands it on unchanged, and the path of this program's own file,
-// which works from any folder. Only POSIX hosts build this file.
+// Words a player pastes into a shell, a POSIX one or fish: any text quoted
+// so that the shell hands it on unchanged, and the path of this program's
+// own file, which works from any folder. Only POSIX hosts build this file.
 #ifndef HOTFIX_COMMON_SHELL_WORD_H
 #define HOTFIX_COMMON_SHELL_WORD_H
 
@@ -10,8 +10,9 @@ enum shell_word_status {
     shell_word_no_memory,
 };
 
-// Sets *word to `text` in single quotes, each ' inside written as '\'',
-// in storage the caller frees. Fails only when memory runs out.
+// Sets *word to `text` in single quotes, each ' inside written as '\''
+// and each \ as '\\', in storage the caller frees: dash, bash, zsh and
+// fish all read it back as `text`. Fails only when memory runs out.
 shell_word_status quote_shell_word(const char *text, char **word);
 
 // Sets *path to the program's own file as /proc/self/exe names it, in

@@ -3,17 +3,21 @@
 // which prefix it chose, which others hold the game, and, for the backup,
 // the database's path on the host: its real path, with no link in it, when
 // the file is there, else the name the update opens with the drive's link
-// resolved. Below a database that is there comes the command that backs it
-// up, its side files included. The hints for another prefix give the whole
-// command, ready to paste; paths from the environment and the file system
-// are printed escaped.
+// resolved. Below a database that is there come the command that backs it
+// up, its side files included, to names where nothing is yet, and the one
+// that undoes the fix from that backup. The hints for another prefix give
+// the whole command, ready to paste; paths from the environment and the
+// file system are printed escaped, and a command whose words would show
+// escaped is not given, as it would paste as another path.
 #include "front/host_notes.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include "common/console.h"
 #include "common/shell_word.h"
@@ -32,6 +36,33 @@ const struct {
     { side_file_wal, "-wal" },
     { side_file_hot_journal, "-journal" },
 };
+
+// The names of a set of files that SQLite reads as one database, each
+// named by what follows the database's: a backup's name is free only when
+// all of these are, so that no stale side file joins the new copy.
+const char *const set_suffixes[] = { "", "-wal", "-journal", "-shm" };
+const size_t set_size = sizeof set_suffixes / sizeof *set_suffixes;
+
+// The copy of one file in the backup command. dd's conv=excl fails, and
+// says so, when its output is there already: cp -n skips such a file
+// silently with status 0 in some versions of GNU cp and with 1 in others,
+// so a pasted line could seem to back up and keep nothing new.
+const char copy_start[] = "dd if=";
+const char copy_middle[] = " of=";
+const char copy_end[] = " conv=excl status=none";
+
+// The undo command, run by sh in whatever shell it is pasted into, on its
+// words: $1 the database, $2 the backup, $3 a new folder. The live side
+// files go into that folder (mkdir fails on a folder that is there, so
+// nothing is overwritten there), then the backup and its side files come
+// back under the database's names: a live -wal or hot -journal beside the
+// copy would be replayed onto it. Nothing in it is ' or \, which the
+// quotes could not hold in fish.
+const char undo_start[] =
+    R"(sh -c 'set -e; [ -f "$2" ] || { echo "$2: no such file" >&2; exit 1; }; mkdir "$3"; )"
+    R"(for s in -wal -journal -shm; do if [ -e "$1$s" ] || [ -h "$1$s" ]; then mv "$1$s" "$3"; )"
+    R"(fi; done; cp "$2" "$1"; for s in -wal -journal; do if [ -e "$2$s" ]; then )"
+    R"(cp "$2$s" "$1$s"; fi; done' sh )";
 
 // Prints `one` when `count` is 1, else `many` with the count.
 void print_count(size_t count, const char *one, const char *many)
@@ -55,35 +86,47 @@ void print_shell_word(const char *text)
     free(word);
 }
 
-// Prints this program's path as a shell word: its own file, else the name
-// the READMEs run it by.
-void print_program_word(void)
+// Returns this program's path: its own file, else the name the READMEs
+// run it by; in storage the caller frees.
+char *read_program_path(void)
 {
     char *program = nullptr;
     shell_word_status rc = read_own_program(&program);
     if (rc == shell_word_no_memory)
         fail_out_of_memory(no_buffer_message);
-    print_shell_word(rc == shell_word_ok ? program : front_text.program_fallback);
-    free(program);
+    if (rc != shell_word_ok && !(program = strdup(front_text.program_fallback)))
+        fail_out_of_memory(no_buffer_message);
+    return program;
 }
 
-// Prints the line of the command that runs this program on `prefix`. A
-// name with a control character in it is shown escaped all the same, and
-// that command then does not paste as it stands: no control reaches the
-// terminal.
+// Prints the line of the command that runs this program on `prefix`, or,
+// when the terminal would show a word of it escaped, the line that says
+// why there is none.
 void print_command(const char *prefix)
 {
-    print_text(front_text.command_start);
-    print_shell_word(prefix);
-    print_text(" ");
-    print_program_word();
-    print_line("");
+    char *program = read_program_path();
+    if (!is_shown_text(prefix)) {
+        print_text("  ");
+        print_escaped(prefix);
+        print_line(front_text.prefix_unshown);
+    } else if (!is_shown_text(program)) {
+        print_line(front_text.program_unshown);
+    } else {
+        print_text(front_text.command_start);
+        print_shell_word(prefix);
+        print_text(" ");
+        print_shell_word(program);
+        print_line("");
+    }
+    free(program);
 }
 
 // After the not-found message for a WINEPREFIX: what is wrong with `named`.
 void explain_named_prefix(const char *named, const install_location *found)
 {
-    static const struct {
+    // A table on the stack: front_text is no constant, so a static one
+    // would be set up at its first use, behind the C++ runtime's guard.
+    const struct {
         named_prefix_fault fault;
         const char *end;
     } ends[] = {
@@ -135,29 +178,111 @@ void print_chosen(const install_location *found)
     }
 }
 
-// Prints the line with the cp command that copies the database at `real`
-// and its `side_files` beside themselves.
-void print_backup_command(const char *real, unsigned side_files)
+// Returns whether anything is at `path`, a dangling link included; what
+// cannot be looked at counts as there.
+bool check_taken(const char *path)
 {
-    size_t length = strlen(real);
-    char *name = (char *)malloc(length + strlen(front_text.backup_suffix) + sizeof "-journal");
+    struct stat st;
+    return lstat(path, &st) == 0 || errno != ENOENT;
+}
+
+// Writes into `name` (room for the path, the suffix, a number and a side
+// file's suffix) `real` with `suffix` and, past the first, `-number`.
+void make_numbered(char *name, const char *real, const char *suffix, unsigned long number)
+{
+    if (number == 1)
+        sprintf(name, "%s%s", real, suffix);
+    else
+        sprintf(name, "%s%s-%lu", real, suffix, number);
+}
+
+// Returns the number of the first name of `real` with `suffix` (see
+// make_numbered) at which none of the first `members` of set_suffixes is
+// taken, and leaves that name in `name`.
+unsigned long find_free_name(char *name, const char *real, const char *suffix, size_t members)
+{
+    char *member = (char *)malloc(strlen(real) + strlen(suffix) + 32);
+    if (!member)
+        fail_out_of_memory(no_buffer_message);
+    for (unsigned long number = 1;; number++) {
+        make_numbered(name, real, suffix, number);
+        size_t i = 0;
+        while (i < members && !check_taken(strcat(strcpy(member, name), set_suffixes[i])))
+            i++;
+        if (i == members) {
+            free(member);
+            return number;
+        }
+    }
+}
+
+// Prints the line that names the first backup of `real`, which is there,
+// and when it was last written: the time of the first of its files that
+// is there.
+void print_kept_backup(const char *real)
+{
+    char *name = (char *)malloc(strlen(real) + strlen(front_text.backup_suffix) + 32);
     if (!name)
         fail_out_of_memory(no_buffer_message);
+    struct stat st;
+    for (const char *suffix : set_suffixes) {
+        strcat(strcat(strcpy(name, real), front_text.backup_suffix), suffix);
+        if (lstat(name, &st) == 0)
+            break;
+    }
+    char when[64] = "";
+    struct tm local;
+    if (localtime_r(&st.st_mtime, &local))
+        strftime(when, sizeof when, front_text.backup_time_format, &local);
+    print_text(front_text.backup_kept);
+    print_text(when);
+    print_text(front_text.backup_kept_end);
+    print_escaped(name);
+    print_line("");
+    free(name);
+}
+
+// Prints the line with the command that copies the database at `real`
+// and its `side_files` to the first free backup set, and the line with
+// the command that puts that set back in their place; before them, when a
+// backup is there already, the line that names it.
+void print_backup_commands(const char *real, unsigned side_files)
+{
+    size_t room =
+        strlen(real) + strlen(front_text.backup_suffix) + strlen(front_text.aside_suffix) + 32;
+    char *backup = (char *)malloc(room), *aside = (char *)malloc(room),
+         *name = (char *)malloc(room);
+    if (!backup || !aside || !name)
+        fail_out_of_memory(no_buffer_message);
+    if (find_free_name(backup, real, front_text.backup_suffix, set_size) > 1)
+        print_kept_backup(real);
+    find_free_name(aside, real, front_text.aside_suffix, 1);
+
     print_text(front_text.backup_command);
     const char *joint = "";
     for (const auto &file : backup_files) {
         if (file.file && !(side_files & file.file))
             continue;
         print_text(joint);
-        print_text("cp ");
-        strcat(strcpy(name, real), file.suffix);
-        print_shell_word(name);
-        print_text(" ");
-        strcat(strcat(strcpy(name, real), front_text.backup_suffix), file.suffix);
-        print_shell_word(name);
+        print_text(copy_start);
+        print_shell_word(strcat(strcpy(name, real), file.suffix));
+        print_text(copy_middle);
+        print_shell_word(strcat(strcpy(name, backup), file.suffix));
+        print_text(copy_end);
         joint = front_text.command_joint;
     }
     print_line("");
+
+    print_text(front_text.undo_command);
+    print_text(undo_start);
+    print_shell_word(real);
+    print_text(" ");
+    print_shell_word(backup);
+    print_text(" ");
+    print_shell_word(aside);
+    print_line("");
+    free(backup);
+    free(aside);
     free(name);
 }
 
@@ -172,6 +297,10 @@ void print_location_notes(const install_location *found, const run_environment *
     }
     if (found->source == prefix_no_home) {
         print_line(front_text.no_home);
+    } else if (found->source == prefix_home_refused) {
+        print_text(front_text.home_refused);
+        print_escaped(env->home);
+        print_line(front_text.home_refused_end);
     } else if (found->source == prefix_from_search) {
         print_count(found->looked_count, front_text.looked_one, front_text.looked_many);
         print_command(front_text.prefix_placeholder);
@@ -191,7 +320,12 @@ void print_database_location(const install_location *found, unsigned side_files)
         print_text(front_text.database_here);
         print_escaped(real);
         print_line("");
-        print_backup_command(real, side_files);
+        if (side_files & side_file_not_regular)
+            print_line(front_text.side_file_not_regular);
+        else if (!is_shown_text(real))
+            print_line(front_text.backup_unshown);
+        else
+            print_backup_commands(real, side_files);
     } else {
         print_text(front_text.database_missing);
         print_escaped(found->database_shown);

@@ -36,12 +36,18 @@ const front_messages front_text = {
     "Looked in %zu Wine prefixes; if the game is in another one, run this with its folder in "
     "place of <prefix>:",
     "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to the game's prefix.",
+    // Wine refuses such a HOME too.
+    "HOME is ",
+    ", but it must be an absolute path (one starting with /), so no Wine prefix was looked in.",
     "To fix the game in another Wine prefix, run this with its folder in place of <prefix>:",
 
     // The command for a prefix.
     "  WINEPREFIX=",
     "<prefix>",
     "./morvanthel-hotfix",
+    ": no command is given for it, as the terminal cannot show its path as typed.",
+    "  No command is given, as the terminal cannot show this program's path as typed; move the "
+    "program to a folder with a plain name.",
 
     // What is wrong with WINEPREFIX. Wine refuses a value that is not an
     // absolute path, the empty one too.
@@ -65,6 +71,16 @@ const front_messages front_text = {
     // SQLite finds the copies of the side files beside the copy under its
     // name, so the copies are one database as the originals are.
     ".backup",
+    "To undo the fix later, run: ",
+    ".before-undo",
+    "An earlier backup, last written ",
+    ", is there and is kept: ",
+    "%Y-%m-%d %H:%M",
+    "The terminal cannot show this path as typed, so no command is given to paste: copy the "
+    "files with the file manager.",
+    "static.db4-wal or static.db4-journal beside it is not a regular file (a pipe, a device or "
+    "a folder), so the hotfix will not open the database: move it away, then run the hotfix "
+    "again.",
 
     // A double click with /proc not mounted: /proc/self/exe names the file.
     "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "

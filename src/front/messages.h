@@ -34,6 +34,9 @@ struct front_messages {
     const char *looked_one;
     const char *looked_many;
     const char *no_home;
+    // A $HOME that is not an absolute path: the text before and after it.
+    const char *home_refused;
+    const char *home_refused_end;
     // After "n" to a folder the search found.
     const char *choose_another;
 
@@ -45,6 +48,12 @@ struct front_messages {
     const char *command_start;
     const char *prefix_placeholder;
     const char *program_fallback;
+    // In place of a command whose words the terminal cannot show as typed
+    // (print_escaped changes them), which would paste as another path: the
+    // end of the line after the prefix shown, or the whole line when it is
+    // this program's path.
+    const char *prefix_unshown;
+    const char *program_unshown;
 
     // What a WINEPREFIX without the game is: the text after the value, or the
     // whole line for an empty one.
@@ -57,7 +66,13 @@ struct front_messages {
     const char *named_inner_prefix;
     const char *named_without_game;
 
-    // The database on the host and the command that backs it up.
+    // The database on the host, the command that backs it up and the one
+    // that undoes the fix from that backup. The backup is the first set of
+    // names that are all free: the suffix, then with -2, -3 and so on
+    // after it; the undo moves the live side files into a new folder, the
+    // first free one of its suffix likewise. When an earlier backup is
+    // there, a line names it with the time it was last written (a
+    // strftime format, local time).
     const char *database_here;
     const char *database_missing;
     const char *database_missing_end;
@@ -65,6 +80,16 @@ struct front_messages {
     const char *backup_command;
     const char *command_joint;
     const char *backup_suffix;
+    const char *undo_command;
+    const char *aside_suffix;
+    const char *backup_kept;
+    const char *backup_kept_end;
+    const char *backup_time_format;
+    // Instead of the two commands: for a path the terminal cannot show as
+    // typed, and for a side file that is no regular file (the update
+    // refuses to open the database then).
+    const char *backup_unshown;
+    const char *side_file_not_regular;
 
     // Started with no terminal, why no terminal window opens when the
     // program cannot name its own file to run there.

@@ -59,10 +59,20 @@ named_prefix_fault diagnose_named_prefix(const char *named, char **inner)
     return named_is_inner_prefix;
 }
 
-// Asks each listed prefix but ~/.wine; returns the folder of the newest
-// that gives one (null when none does), that prefix in *best, and in
-// holders[0 .. *holding) each of the others that gave one. `home_prefix`
-// is ~/.wine, already asked before the search.
+// Whether `a` comes before `b` in the choice: played last, and by path
+// when the two changed at once, so that the order the folders list their
+// entries in never decides.
+bool comes_first(const wine_prefix *a, const wine_prefix *b)
+{
+    if (a->changed != b->changed)
+        return a->changed > b->changed;
+    return strcmp(a->path, b->path) < 0;
+}
+
+// Asks each listed prefix but ~/.wine; returns the folder of the first in
+// the choice's order that gives one (null when none does), that prefix in
+// *best, and in holders[0 .. *holding) each of the others that gave one.
+// `home_prefix` is ~/.wine, already asked before the search.
 char *search_prefixes(const reg_backend *registry, const char *home_prefix,
                       const wine_prefix_list &list, const wine_prefix **best,
                       const wine_prefix **holders, size_t *holding)
@@ -79,7 +89,7 @@ char *search_prefixes(const reg_backend *registry, const char *home_prefix,
         char *text = read_folder_in(registry, prefix->path);
         if (!text)
             continue;
-        if (folder && prefix->changed <= (*best)->changed) {
+        if (folder && !comes_first(prefix, *best)) {
             holders[(*holding)++] = prefix;
             free(text);
             continue;
@@ -93,14 +103,11 @@ char *search_prefixes(const reg_backend *registry, const char *home_prefix,
     return folder;
 }
 
-// Orders the other holders as the choice does: played last first, and by
-// path when two changed at once.
+// Orders the other holders as the choice does.
 int compare_holders(const void *a, const void *b)
 {
     const wine_prefix *x = *(const wine_prefix *const *)a, *y = *(const wine_prefix *const *)b;
-    if (x->changed != y->changed)
-        return x->changed > y->changed ? -1 : 1;
-    return strcmp(x->path, y->path);
+    return comes_first(x, y) ? -1 : comes_first(y, x) ? 1 : 0;
 }
 
 // Returns a copy of `text`; ends the process when memory runs out.
@@ -192,6 +199,11 @@ const char *locate_install_folder(const reg_backend *registry, const run_environ
         // Without a home there is neither ~/.wine nor a launcher's folder.
         print_not_found();
         found->source = prefix_no_home;
+    } else if (env->home[0] != '/') {
+        // Wine will not start with such a home, and every place below it
+        // would be below wherever the tool was started.
+        print_not_found();
+        found->source = prefix_home_refused;
     } else {
         result = search_launchers(registry, env, prefix, found);
     }

@@ -15,9 +15,10 @@ constexpr size_t others_named = 5;
 
 // How the Wine locator came to its prefix.
 enum prefix_source {
-    prefix_from_wine,    // the one Wine itself uses: $WINEPREFIX, or ~/.wine
-    prefix_no_home,      // none: without $HOME nothing could be looked in
-    prefix_from_search,  // the prefixes the launchers keep were searched
+    prefix_from_wine,     // the one Wine itself uses: $WINEPREFIX, or ~/.wine
+    prefix_no_home,       // none: without $HOME nothing could be looked in
+    prefix_home_refused,  // none: $HOME is not an absolute path, which Wine refuses
+    prefix_from_search,   // the prefixes the launchers keep were searched
 };
 
 // What is wrong with a $WINEPREFIX that does not hold the game.

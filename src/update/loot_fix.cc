@@ -47,8 +47,14 @@ int apply_loot_fix(const char *host_path)
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
 
+    // SQLite's open would wait on a FIFO where a side file goes, before
+    // any call could fail.
+    int rc = check_side_files_regular(host_path);
+    if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
+        goto end;
+
     // Read-write without create: a missing database must never be made.
-    int rc = sqlite3_open_v2(host_path, &db, SQLITE_OPEN_READWRITE, nullptr);
+    rc = sqlite3_open_v2(host_path, &db, SQLITE_OPEN_READWRITE, nullptr);
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 

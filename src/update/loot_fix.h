@@ -7,7 +7,9 @@
 // and closes it. Returns 0 when every call
 // gave its expected result and the close left no hot journal behind, or
 // -1 after printing the error line of the first call that did not (a hot
-// journal left: "Error 10 while closing the database.").
+// journal left: "Error 10 while closing the database."; a -wal or
+// -journal beside it that is no regular file, before anything is opened:
+// "Error 10 while opening the database.").
 int apply_loot_fix(const char *host_path);
 
 // Returns 0 when `result` equals `expected`; otherwise prints "Error ", the

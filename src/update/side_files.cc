@@ -2,7 +2,8 @@
 // gives the database's name as SQLite opens it (on POSIX with its links
 // resolved), sqlite3_create_filename the -journal and -wal names beside it,
 // and xAccess, xOpen and xRead look at them as the pager does before it
-// rolls a journal back.
+// rolls a journal back. Before anything opens them, their kind is looked
+// at by name: SQLite's open of a FIFO there would wait for a writer.
 #include "update/side_files.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <string.h>
 
 #include "common/console.h"
+#include "common/file_kind.h"
 
 namespace {
 
@@ -80,7 +82,10 @@ void close_file(sqlite3_file *file)
 bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
 {
     sqlite3_file *db;
+    // A database that is no regular file is no database: the update's open
+    // refuses it, and a read-only open of a FIFO would wait.
     if (!check_present(vfs, sqlite3_filename_journal(names)) ||
+        find_file_kind(sqlite3_filename_database(names)) != file_kind_regular ||
         open_read_only(vfs, names, SQLITE_OPEN_MAIN_DB, &db) != SQLITE_OK)
         return false;
     int locked = 1;
@@ -105,7 +110,8 @@ bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
 }
 
 // Returns those of the side files in `wanted` (side_file_bits) that are
-// beside the database at `host_path`.
+// beside the database at `host_path`; side_file_not_regular alone when a
+// -wal or -journal there is not a regular file, whatever `wanted` holds.
 unsigned judge_side_files(const char *host_path, unsigned wanted)
 {
     sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
@@ -113,6 +119,11 @@ unsigned judge_side_files(const char *host_path, unsigned wanted)
     if (!names)
         return 0;
     unsigned found = 0;
+    if (find_file_kind(sqlite3_filename_wal(names)) == file_kind_other ||
+        find_file_kind(sqlite3_filename_journal(names)) == file_kind_other) {
+        sqlite3_free_filename(names);
+        return side_file_not_regular;
+    }
     if ((wanted & side_file_wal) && check_present(vfs, sqlite3_filename_wal(names)))
         found |= side_file_wal;
     if ((wanted & side_file_hot_journal) && check_journal_hot(vfs, names))
@@ -126,6 +137,11 @@ unsigned judge_side_files(const char *host_path, unsigned wanted)
 unsigned find_side_files(const char *host_path)
 {
     return judge_side_files(host_path, side_file_wal | side_file_hot_journal);
+}
+
+int check_side_files_regular(const char *host_path)
+{
+    return judge_side_files(host_path, 0) == side_file_not_regular ? SQLITE_IOERR : SQLITE_OK;
 }
 
 int check_no_hot_journal(const char *host_path)

@@ -9,9 +9,13 @@
 enum side_file_bits {
     side_file_wal = 1,          // a -wal file: changes not yet in the database
     side_file_hot_journal = 2,  // a hot -journal: a change cut short
+    side_file_not_regular = 4,  // a -wal or -journal that is no regular file
 };
 
 // Returns the side_file_bits of the database at host path `host_path`:
+// side_file_not_regular alone when its -wal or -journal is there but is
+// not a regular file (a FIFO, a device, a folder), looked at by name and
+// never opened, as SQLite's open of a FIFO would wait for a writer; else
 // side_file_wal when its -wal file is there at all, and
 // side_file_hot_journal when its -journal is hot as SQLite judges one (its
 // first byte is not zero or it cannot be read, the database is not empty,
@@ -20,6 +24,11 @@ enum side_file_bits {
 // failure and reports it. Cannot fail: when memory runs out it prints its
 // message and ends the process with -1.
 unsigned find_side_files(const char *host_path);
+
+// Returns SQLITE_IOERR when find_side_files gives side_file_not_regular for
+// the database at host path `host_path`, else SQLITE_OK: the update then
+// leaves the database unopened. Opens nothing; cannot fail otherwise.
+int check_side_files_regular(const char *host_path);
 
 // Returns SQLITE_OK when no hot rollback journal (as find_side_files judges
 // one) is left beside the database at host path `host_path`, after its

@@ -248,7 +248,8 @@ TEST(Hotfix, ControlsInTheRegistryValueAreShownEscaped)
 
 // A game killed while it writes leaves files beside its database that hold
 // data the database alone lacks. The backup line copies them with it, to
-// names that keep them one database, and a line before the backup
+// names that keep them one database (none for a path that shows escaped),
+// and a line before the backup
 // question names them; journals that SQLite would not roll back are
 // neither named nor copied. A writer at work holds its journal: not hot.
 TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
@@ -366,11 +367,14 @@ TEST(Hotfix, SideFilesOfAKilledGameAreNamedAndBackedUp)
         std::string folder_shown = c.windows.substr(0, 2);
         for (size_t i = 2; i < c.windows.size(); i += c.windows[i] == '\\' ? 2 : 1)
             folder_shown += c.windows[i];
-        EXPECT_EQ(r.out, make_both_questions(say, folder_shown + "\\",
-                                             "On this computer the database is " + shown + "\n" +
-                                                 make_backup_line(shown, c.sides),
-                                             c.line) +
-                             say.refuse_backup);
+        // A path shown escaped would paste as another: no command for it.
+        std::string commands =
+            c.shown == c.host ? make_backup_line(shown, c.sides) : backup_unshown_line;
+        EXPECT_EQ(r.out,
+                  make_both_questions(say, folder_shown + "\\",
+                                      "On this computer the database is " + shown + "\n" + commands,
+                                      c.line) +
+                      say.refuse_backup);
         EXPECT_EQ(r.status, 255);
         if (writer) {
             EXPECT_TRUE(writer->release());

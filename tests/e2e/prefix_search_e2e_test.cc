@@ -163,8 +163,8 @@ TEST(PrefixSearchRun, AtMostFiveOtherPrefixesAreNamed)
 }
 
 // Controls in a prefix's path reach the terminal escaped, in the line
-// that names the chosen prefix and in those naming the others; printable
-// text beyond ASCII stays as it is.
+// that names the chosen prefix and in those naming the others, which then
+// give no command; printable text beyond ASCII stays as it is.
 TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
 {
     const std::string heroic = "~/Games/Heroic/Prefixes/";
@@ -183,14 +183,15 @@ TEST(PrefixSearchRun, ControlsInPrefixPathsAreShownEscaped)
         bool odd_chosen = c.forged_changed > 2000;
         std::string chosen_line =
             odd_chosen ? "Found in the Wine prefix " + odd_shown + "\n" : make_found_in_line(plain);
+        // No command is given for a path shown escaped: it would paste as
+        // another path.
         std::string other_line =
-            odd_chosen ? make_other_holder_line(plain, tool) : make_command_line(odd_shown, tool);
-        std::string database_line =
-            odd_chosen
-                ? "On this computer the database is " + odd_shown +
-                      "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
-                      make_backup_line(odd_shown + "/drive_c/Games/Morvanthel/export/db/static.db4")
-                : make_database_line(database(plain));
+            odd_chosen ? make_other_holder_line(plain, tool) : make_unshown_holder_line(odd_shown);
+        std::string database_line = odd_chosen
+                                        ? "On this computer the database is " + odd_shown +
+                                              "/drive_c/Games/Morvanthel/export/db/static.db4\n" +
+                                              backup_unshown_line
+                                        : make_database_line(database(plain));
         tool_run r = run_home("n\n");
         EXPECT_EQ(r.out, say.banner + chosen_line + make_others_line(1) + other_line +
                              make_found_line(say, game + "\\") + database_line + say.ask_folder +
@@ -398,16 +399,47 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
     }
 }
 
+// Without HOME, or with one that is not an absolute path, which Wine
+// refuses, nothing is looked in: not ~/.wine, not a launcher's place, not
+// even when the value names the home from the current folder.
 TEST(PrefixSearchRun, WithoutHome)
 {
-    prefix_home h;
-    add_game_to_fix(h, steam + "1/pfx", 1000);
-    unsetenv("HOME");
-    tool_run r = run_home("y\ny\n\n");
-    EXPECT_EQ(r.out, say.banner + say.not_found +
-                         "HOME is not set, so no Wine prefix was looked in; set WINEPREFIX to "
-                         "the game's prefix.\n");
-    EXPECT_EQ(r.status, 255);
+    const char *const refused_start = "HOME is ";
+    const char *const refused_end =
+        ", but it must be an absolute path (one starting with /), so no Wine prefix was looked "
+        "in.\n";
+    const struct {
+        const char *what;
+        const char *value;  // null: unset; "": the home's path from here
+        std::string shown;  // the value on screen, when it is not the value itself
+    } cases[] = {
+        { "unset", nullptr, "" },
+        { "the home's path from the current folder", "", "" },
+        { "a ~ the shell did not expand", "~", "" },
+        { "a control character", "x\x1b[2K", "x\\x1b[2K" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix_home h;
+        std::string home_game = add_game_to_fix(h, "~/.wine", 1000);
+        std::string steam_game = add_game_to_fix(h, steam + "1/pfx", 2000);
+        std::string value = c.value && !*c.value ? std::filesystem::relative(h.home).string()
+                            : c.value            ? c.value
+                                                 : "";
+        if (c.value)
+            setenv("HOME", value.c_str(), 1);
+        else
+            unsetenv("HOME");
+        tool_run r = run_home("y\ny\n\n");
+        std::string why = c.value
+                              ? refused_start + (c.shown.empty() ? value : c.shown) + refused_end
+                              : "HOME is not set, so no Wine prefix was looked in; set "
+                                "WINEPREFIX to the game's prefix.\n";
+        EXPECT_EQ(r.out, say.banner + say.not_found + why);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_loot_names(database(home_game)), broken);
+        EXPECT_EQ(read_loot_names(database(steam_game)), broken);
+    }
 }
 
 // The registry files of the 64-bit prefix make-wine-prefix.sh had Wine
@@ -448,6 +480,29 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
                       "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
                           h.at("SD/Heroic") + "\"\n  }\n}\n");
           } },
+        { "Faugus's games.json", "Faugus Prefixes/morvanthel",
+          [](const prefix_home &h) {
+              h.write("~/.local/share/faugus-launcher/games.json",
+                      "[\n    {\n        \"title\": \"Morvanthel\",\n        \"prefix\": \"" +
+                          h.at("Faugus Prefixes/morvanthel") + "\"\n    }\n]");
+          } },
+        { "legendary's config.ini, Proton as the wrapper", "epic/morvanthel/pfx",
+          [](const prefix_home &h) {
+              h.write("~/.config/legendary/config.ini",
+                      "[Legendary]\n; Disables the automatic update check\n"
+                      "disable_update_check = false\n\n[Morvanthel]\n"
+                      "wrapper = \"/opt/proton/proton\" run\n\n[Morvanthel.env]\n"
+                      "STEAM_COMPAT_DATA_PATH = " +
+                          h.at("epic/morvanthel") + "\n\n");
+          } },
+        { "umu's prefix for a game id", "~/Games/umu/umu-morvanthel", [](const prefix_home &) {} },
+        { "PortProton's install folder in PortProton.conf", "PP/data/prefixes/DEFAULT",
+          [](const prefix_home &h) { h.write("~/.config/PortProton.conf", h.at("PP") + "\n"); } },
+        { "Minigalaxy's install_dir", "GOG/Morvanthel/prefix",
+          [](const prefix_home &h) {
+              h.write("~/.config/minigalaxy/config.json",
+                      "{\"install_dir\": \"" + h.at("GOG") + "\"}");
+          } },
     };
     const std::string made = std::string(WINE_FIXTURE_DIR) + "/win64";
     for (const auto &c : cases) {
@@ -471,8 +526,9 @@ TEST(PrefixSearchRun, PrefixThatWineMadeWhereALauncherFileLeads)
 
 // A game on an SD card, in the Steam library that libraryfolders.vdf names
 // below /run/media, killed while it wrote: the backup line copies the
-// database and its log, quoted for the shell whatever the card's label
-// holds, and the line before the backup question names the log.
+// database and its log, quoted for the shell (no command for a label the
+// terminal shows escaped), and the line before the backup question names
+// the log.
 TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
 {
     const struct {
@@ -498,8 +554,10 @@ TEST(PrefixSearchRun, SideFilesOfAGameOnAnSdCard)
         EXPECT_EQ(r.out, say.banner + "Found in the Wine prefix " + shown + "\n" +
                              make_found_line(say, game + "\\") +
                              "On this computer the database is " + db_shown + "\n" +
-                             make_backup_line(db_shown, { "-wal" }) + say.ask_folder +
-                             side_wal_line + "\n" + say.ask_backup + say.refuse_backup);
+                             (c.label == c.shown ? make_backup_line(db_shown, { "-wal" })
+                                                 : std::string(backup_unshown_line)) +
+                             say.ask_folder + side_wal_line + "\n" + say.ask_backup +
+                             say.refuse_backup);
         EXPECT_EQ(r.status, 255);
         if (c.label != c.shown)
             continue;

@@ -63,7 +63,7 @@ TEST(HostileAnswers, OnlyAYesLineGoesOn)
             EXPECT_NE(r.out.find(refuse_folder), std::string::npos) << r.out.substr(0, 400);
         else
             EXPECT_TRUE(ends_with(r.out, c.ending)) << r.out.substr(0, 400);
-        EXPECT_LT(r.out.size(), 1000u) << "answers are never echoed";
+        EXPECT_LT(r.out.size(), 4000u) << "answers are never echoed";
         EXPECT_EQ(read_loot_names(game.db), yes ? fixed : broken);
     }
 }

@@ -140,13 +140,14 @@ TEST(BadDatabase, HotJournalOfAKilledWriterIsRolledBackThenFixed)
 TEST(BadDatabase, StrayFileWhereTheJournalGoes)
 {
     // A journal that is empty or has no valid header holds nothing to roll
-    // back; SQLite removes it. A folder in its place stops the update.
+    // back; SQLite removes it. A folder in its place stops the update
+    // before anything is opened.
     const struct {
         const char *what;
         std::string journal;  // a folder when "dir"
         const char *line;
     } cases[] = {
-        { "a folder", "dir", "Error 10 while preparing the statement." },
+        { "a folder", "dir", "Error 10 while opening the database." },
         { "an empty file", "", "All done." },
         { "random bytes", random_bytes(3000, 3), "All done." },
     };

@@ -396,24 +396,6 @@ int wine_tool(const std::string &prefix, const std::vector<std::string> &argv,
     return end_run(start_logged(argv, prefix, "/dev/null", log), end_seconds);
 }
 
-// Returns true when `name` is a program in one of $PATH's folders.
-bool find_on_path(const std::string &name)
-{
-    const char *path = getenv("PATH");
-    std::string folders = path ? path : "";
-    size_t from = 0;
-    for (;;) {
-        size_t colon = folders.find(':', from);
-        std::string folder =
-            folders.substr(from, colon == std::string::npos ? colon : colon - from);
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string::npos)
-            return false;
-        from = colon + 1;
-    }
-}
-
 TEST(KilledUpdate, WindowsProgramUnderWineLeavesAllOrNothing)
 {
     std::string exe = WINDOWS_PROGRAM;

@@ -248,7 +248,9 @@ void make_fixtures()
 // `syncs` times came out as it must, else what went wrong. A cut at one of
 // the syncs leaves none of the renames, since the commit is the journal's
 // deletion after the last one; a cut after the run leaves them all, unless
-// that deletion itself was lost.
+// that deletion itself was lost. A deletion that did nothing leaves the
+// journal hot, which the next opener rolls back: the update must report
+// that its close failed.
 std::string judge_trial(const crash_plan &plan, int syncs, const trial_result &r)
 {
     if (!r.fault.empty())
@@ -258,10 +260,12 @@ std::string judge_trial(const crash_plan &plan, int syncs, const trial_result &r
     if (during && (r.status != -1 || r.output != "Error 10 while stepping the statement.\n"))
         return "cut during the update, yet it returned " + std::to_string(r.status) +
                " and printed \"" + r.output + "\"";
-    if (!during && (r.status != 0 || r.output != ""))
+    const char *after = plan.deletes_ignored ? "Error 10 while closing the database.\n" : "";
+    if (!during && (r.status != (*after ? -1 : 0) || r.output != after))
         return "cut after the update, yet it returned " + std::to_string(r.status) +
                " and printed \"" + r.output + "\"";
-    std::string expected = during || r.report.deletes_lost ? "old" : "renamed";
+    std::string expected =
+        during || r.report.deletes_lost || plan.deletes_ignored ? "old" : "renamed";
     if (rows != expected)
         return "rows " + rows + ", expected " + expected;
     return "";
@@ -356,6 +360,22 @@ TEST(PowerCut, CutAtEverySyncLeavesAllOrNothing)
            sum.sectors_kept, sum.sectors_lost, sum.sizes_kept, sum.sizes_lost, sum.creations_kept,
            sum.creations_lost, sum.deletes_kept, sum.deletes_lost);
     EXPECT_EQ(faulty, 0);
+}
+
+// A journal whose deletion the file system acknowledged but never carried
+// out, as Wine's delete of a file open elsewhere: the commit did not happen,
+// and the update must say so rather than "All done.".
+TEST(PowerCut, JournalThatADeleteLeftFailsTheClose)
+{
+    make_fixtures();
+    for (const fixture_db &f : fixtures) {
+        SCOPED_TRACE(f.label);
+        crash_plan plan;
+        plan.deletes_ignored = true;
+        trial_result r = run_trial(f, plan);
+        EXPECT_TRUE(r.journal_left);
+        EXPECT_EQ(judge_trial(plan, f.syncs, r), "");
+    }
 }
 
 // The same cuts on a disk that acknowledges syncs it never carries out

@@ -106,6 +106,7 @@ refused scripts/fetch-sqlite.sh 2 err
 refused scripts/fetch-sqlite.sh 2 err dir-a dir-b
 refused scripts/make-fold-table.sh 2 err --check extra
 refused bench/run.sh 2 err --seed
+refused bench/run.sh 2 err --quick --against
 
 # What the scripts take.
 taken scripts/run.sh
@@ -118,6 +119,8 @@ taken scripts/fetch-sqlite.sh "$work/sqlite"
 taken scripts/make-fold-table.sh
 taken scripts/make-fold-table.sh --check
 taken bench/run.sh --seed 3 --rows=1000
+taken bench/run.sh --quick --accept
+taken bench/run.sh --quick --against=e5d966a
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"

@@ -496,6 +496,8 @@ int crash_delete(sqlite3_vfs *, const char *name, int sync_dir)
         return crash.real->xDelete(crash.real, name, sync_dir);
     file_state &s = it->second;
     note_step(s.kind, 'x');
+    if (crash.plan.deletes_ignored)
+        return SQLITE_OK;
     if (s.delete_pending)
         return SQLITE_IOERR_DELETE_NOENT;
     if (sync_dir) {

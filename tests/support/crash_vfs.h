@@ -17,6 +17,10 @@ struct crash_plan {
     // Every xSync returns at once and makes nothing durable, as if the disk
     // acknowledged syncs it never did.
     bool syncs_ignored = false;
+    // Every xDelete of the database or its journal says it succeeded and
+    // leaves the file where it is, as Wine's delete of a file that is still
+    // open elsewhere only marks it.
+    bool deletes_ignored = false;
 };
 
 struct crash_report {

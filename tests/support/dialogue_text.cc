@@ -38,19 +38,54 @@ const char database_unreachable_line[] =
 std::string quote_for_shell(const std::string &text)
 {
     std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text) {
+        if (c == '\'')
+            word += "'\\''";
+        else if (c == '\\')
+            word += "'\\\\'";
+        else
+            word += c;
+    }
     return word + "'";
 }
 
-std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides)
+const char undo_lead[] =
+    "To undo the fix later, run: sh -c 'set -e; [ -f \"$2\" ] || { echo \"$2: no such file\" "
+    ">&2; exit 1; }; mkdir \"$3\"; for s in -wal -journal -shm; do if [ -e \"$1$s\" ] || [ -h "
+    "\"$1$s\" ]; then mv \"$1$s\" \"$3\"; fi; done; cp \"$2\" \"$1\"; for s in -wal -journal; "
+    "do if [ -e \"$2$s\" ]; then cp \"$2$s\" \"$1$s\"; fi; done' sh ";
+
+std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides,
+                             const std::string &backup, const std::string &aside)
 {
-    std::string line = "To back it up, run: cp " + quote_for_shell(shown) + " " +
-                       quote_for_shell(shown + ".backup");
-    for (const std::string &side : sides)
-        line += " && cp " + quote_for_shell(shown + side) + " " +
-                quote_for_shell(shown + ".backup" + side);
-    return line + "\n";
+    std::string line = "To back it up, run: ";
+    std::vector<std::string> files = { "" };
+    files.insert(files.end(), sides.begin(), sides.end());
+    for (const std::string &file : files)
+        line += (file.empty() ? "" : " && ") + std::string("dd if=") +
+                quote_for_shell(shown + file) + " of=" + quote_for_shell(shown + backup + file) +
+                " conv=excl status=none";
+    return line + "\n" + undo_lead + quote_for_shell(shown) + " " +
+           quote_for_shell(shown + backup) + " " + quote_for_shell(shown + aside) + "\n";
+}
+
+std::string make_kept_backup_line(const std::string &path, const std::string &when)
+{
+    return "An earlier backup, last written " + when + ", is there and is kept: " + path + "\n";
+}
+
+const char backup_unshown_line[] =
+    "The terminal cannot show this path as typed, so no command is given to paste: copy the "
+    "files with the file manager.\n";
+const char side_not_regular_line[] =
+    "static.db4-wal or static.db4-journal beside it is not a regular file (a pipe, a device or a "
+    "folder), so the hotfix will not open the database: move it away, then run the hotfix "
+    "again.\n";
+
+std::string make_unshown_holder_line(const std::string &shown)
+{
+    return "  " + shown +
+           ": no command is given for it, as the terminal cannot show its path as typed.\n";
 }
 
 std::string make_database_line(const std::string &database, bool present,

@@ -40,11 +40,31 @@ std::string make_line(const dialogue_text &text, const std::string &message);
 std::string make_database_line(const std::string &database, bool present = true,
                                const std::vector<std::string> &sides = {});
 
-// Returns the Linux build's backup line for the database at `shown` (its
-// real path as the terminal shows it) and its side files `sides`.
-std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides = {});
+// Returns the Linux build's two command lines for the database at `shown`
+// (its real path, which the terminal shows as it is) and its side files
+// `sides`: the backup to the set `shown` + `backup` and the undo from that
+// set, which moves the live side files into the new folder `shown` +
+// `aside`.
+std::string make_backup_line(const std::string &shown, const std::vector<std::string> &sides = {},
+                             const std::string &backup = ".backup",
+                             const std::string &aside = ".before-undo");
 
-// Returns `text` as one word quoted for a POSIX shell, in single quotes.
+// The Linux build's lines before and after those commands: what the undo
+// command starts with, up to its words; the line that names an earlier
+// backup at `path` written at `when` (its local time as the tool shows
+// it); and the lines in place of both commands, for a path the terminal
+// shows escaped and for a side file that is not a regular file.
+extern const char undo_lead[];
+std::string make_kept_backup_line(const std::string &path, const std::string &when);
+extern const char backup_unshown_line[];
+extern const char side_not_regular_line[];
+
+// The Linux build's line in place of the command for another prefix at
+// `shown` (escaped) when the terminal does not show its path as typed.
+std::string make_unshown_holder_line(const std::string &shown);
+
+// Returns `text` as one word quoted for a POSIX shell or fish, in single
+// quotes.
 std::string quote_for_shell(const std::string &text);
 
 // The line before the backup question, in both builds, for a database with

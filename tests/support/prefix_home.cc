@@ -13,14 +13,15 @@
 namespace {
 
 // What a fixture home replaces in the environment, and restores.
-const char *const home_variables[4] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
+const char *const home_variables[5] = { "HOME", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                        "LEGENDARY_CONFIG_PATH" };
 
 }  // namespace
 
 prefix_home::prefix_home()
 {
     std::filesystem::create_directories(home);
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 5; i++) {
         const char *value = getenv(home_variables[i]);
         was_set[i] = value != nullptr;
         saved[i] = value ? value : "";
@@ -31,7 +32,7 @@ prefix_home::prefix_home()
 
 prefix_home::~prefix_home()
 {
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 5; i++) {
         if (was_set[i])
             setenv(home_variables[i], saved[i].c_str(), 1);
         else
@@ -93,9 +94,9 @@ std::string prefix_home::add_game(const std::string &path, const std::string &wi
                       user ? "" : game_system_reg(windows_folder), changed);
 }
 
-void set_changed(const std::string &path, time_t changed)
+void set_changed(const std::string &path, time_t changed, long nanoseconds)
 {
-    struct timespec times[2] = { { changed, 0 }, { changed, 0 } };
+    struct timespec times[2] = { { changed, nanoseconds }, { changed, nanoseconds } };
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         abort();
 }

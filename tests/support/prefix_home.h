@@ -1,8 +1,8 @@
 // Fixture homes for the prefix search: a home folder in a temporary folder
 // with prefixes made of hand-written registry files, drive_c and
 // dosdevices, Steam roots and libraries, and the launchers' own files. No
-// Wine is needed. While one exists, HOME names it and WINEPREFIX and the
-// XDG base folders are unset.
+// Wine is needed. While one exists, HOME names it and WINEPREFIX, the
+// XDG base folders and LEGENDARY_CONFIG_PATH are unset.
 #ifndef HOTFIX_TESTS_SUPPORT_PREFIX_HOME_H
 #define HOTFIX_TESTS_SUPPORT_PREFIX_HOME_H
 
@@ -50,11 +50,12 @@ struct prefix_home {
     void folder(const std::string &path) const;
 
   private:
-    std::string saved[4];
-    bool was_set[4];
+    std::string saved[5];
+    bool was_set[5];
 };
 
-// Sets the change time of the file at `path` to `changed` seconds.
-void set_changed(const std::string &path, time_t changed);
+// Sets the change time of the file at `path` to `changed` seconds and
+// `nanoseconds`.
+void set_changed(const std::string &path, time_t changed, long nanoseconds = 0);
 
 #endif

@@ -121,3 +121,21 @@ run_result run_program(program_start start, const std::string &input, int second
     int status = seconds ? wait_for(pid, seconds) : pid < 0 ? -1 : wait_program(pid);
     return { status, read_file(start.output_file), read_file(start.error_file) };
 }
+
+// Returns true when `name` is a program in one of $PATH's folders.
+bool find_on_path(const std::string &name)
+{
+    const char *path = getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t from = 0;
+    for (;;) {
+        size_t colon = folders.find(':', from);
+        std::string folder =
+            folders.substr(from, colon == std::string::npos ? colon : colon - from);
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string::npos)
+            return false;
+        from = colon + 1;
+    }
+}

@@ -52,4 +52,7 @@ int wait_for(pid_t pid, int seconds);
 // deadline (0) to its end (wait_program's status).
 run_result run_program(program_start start, const std::string &input, int seconds = 0);
 
+// Returns true when `name` is a program in one of $PATH's folders.
+bool find_on_path(const std::string &name);
+
 #endif

@@ -20,7 +20,7 @@ tool_run run_tool(const tool_options &options, const std::string &program)
         start.env.push_back("WINEPREFIX=" + options.prefix);
     start.unprivileged = options.unprivileged;
     start.file_size_limit = options.file_size_limit;
-    return run_program(start, options.input);
+    return run_program(start, options.input, options.seconds);
 }
 
 void open_up(const std::string &top, const std::string &path)

@@ -19,6 +19,7 @@ struct tool_options {
     bool unprivileged = false;         // run as uid/gid 65534 when root
     std::vector<std::string> wrapper;  // program and arguments put before the tool
     long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, when not -1
+    int seconds = 0;                   // killed after so long (status -1000), when not 0
 };
 
 // The built program under test (HOTFIX_BINARY of the support library).

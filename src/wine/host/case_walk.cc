@@ -24,7 +24,7 @@ struct case_blind_walk {
     void *context;
 };
 
-wine_status visit_if_matched(const char *entry, void *context)
+wine_status visit_if_matched(int, const char *entry, void *context)
 {
     case_blind_walk *walk = (case_blind_walk *)context;
     if (!match_upcased(entry, strlen(entry), walk->name, walk->length))

@@ -21,7 +21,7 @@ wine_status walk_entries(int at, const char *path, entry_visit visit, void *cont
     wine_status rc = wine_ok;
     while (rc == wine_ok)
         if (const struct dirent *e = readdir(dir))
-            rc = visit(e->d_name, context);
+            rc = visit(dirfd(dir), e->d_name, context);
         else
             break;
     closedir(dir);

@@ -1,6 +1,7 @@
 // The prefix Wine uses, and the test of a folder for one.
 #include "wine/host/prefix.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,11 +32,18 @@ wine_status find_default_prefix(const run_environment *env, char **path)
     const char *home = env->home;
     if (!home || !*home)
         return wine_not_found;
+    if (home[0] != '/')
+        return wine_refused;
     *path = join_path(home, ".wine");
     return *path ? wine_ok : wine_no_memory;
 }
 
 wine_status check_wine_prefix(const char *folder, int64_t *changed)
+{
+    return check_wine_prefix_at(AT_FDCWD, folder, changed);
+}
+
+wine_status check_wine_prefix_at(int at, const char *folder, int64_t *changed)
 {
     static const char *const files[] = { "user.reg", "system.reg" };
     for (const char *name : files) {
@@ -43,7 +51,7 @@ wine_status check_wine_prefix(const char *folder, int64_t *changed)
         struct stat st;
         if ((size_t)snprintf(path, sizeof path, "%s/%s", folder, name) >= sizeof path)
             return wine_not_found;
-        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fstatat(at, path, &st, 0) == 0 && S_ISREG(st.st_mode)) {
             if (changed)
                 *changed = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
             return wine_ok;

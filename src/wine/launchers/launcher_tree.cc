@@ -40,6 +40,14 @@ bool key_matches(const tree_walk *w, const char *want, size_t n, const char *key
         return true;
     if (n == 1 && want[0] == '#')
         return length > 0 && strspn(key, "0123456789") == length;
+    if (want[0] == '*') {  // "*.env": any key that ends so
+        want++;
+        n--;
+        if (length < n)
+            return false;
+        key += length - n;
+        length = n;
+    }
     if (n != length)
         return false;
     return w->fold_case ? match_ascii_folded(want, key, n) : memcmp(want, key, n) == 0;
@@ -139,7 +147,15 @@ bool open_tree(tree_walk *w, bool mapping)
     unsigned on = w->depth == 0 ? (1u << w->path_count) - 1 : 0;
     bool is_key = false;
     tree_frame *parent = top_frame(w);
-    if (parent && parent->mapping) {
+    if (parent && !parent->mapping) {
+        // A list's items are keyed by their index: only "#" goes on.
+        for (int i = 0; i < w->path_count; i++) {
+            size_t n;
+            const char *want = path_component(w->paths[i], w->depth - 1, &n);
+            if ((parent->on >> i & 1) && want && n == 1 && want[0] == '#')
+                on |= 1u << i;
+        }
+    } else if (parent) {
         if (parent->want_key) {
             // A collection as a key: no key path goes through it, and the
             // mapping's value comes after it.

@@ -37,8 +37,8 @@ struct tree_frame {
 
 // A walk over one file's tree. `paths` are key paths such as
 // "libraryfolders/*/path": keys from the top mapping down, separated by
-// '/', "*" matching any key and "#" any key of digits. Every scalar value
-// found at the end of one is given to `take`.
+// '/', matched as launchers.h says. Every scalar value found at the end of
+// one is given to `take`.
 struct tree_walk {
     const char *const *paths;
     int path_count;  // at most 8

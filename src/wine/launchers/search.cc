@@ -1,7 +1,8 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are listed by steam.cc, and Lutris's exe prefixes found
-// by lutris.cc; the search decides where to look and what it adds.
+// Steam's libraries are listed by steam.cc, Lutris's exe prefixes found
+// by lutris.cc, and the files of the launchers that launcher_places.h names
+// read by their readers; the search decides where to look and what it adds.
 #include "wine/launchers/search.h"
 
 #include <fcntl.h>
@@ -9,9 +10,13 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/grow.h"
 #include "wine/host/entries.h"
+#include "wine/host/file_ids.h"
+#include "wine/launchers/launcher_places.h"
 #include "wine/launchers/launchers.h"
 #include "wine/launchers/lutris.h"
 #include "wine/launchers/steam.h"
@@ -19,15 +24,6 @@
 #include "wine/host/prefix.h"
 
 namespace {
-
-// One run of the listing: the folders the places are below, the list, and
-// the Steam libraries listed so far.
-struct prefix_search {
-    const char *home;
-    char *data, *config;
-    wine_prefix_list *list;
-    steam_libraries steam;
-};
 
 // Which folder a place is below.
 enum place_base { base_home, base_data, base_config };
@@ -45,12 +41,32 @@ enum place_kind {
     place_heroic_settings,   // Heroic's config.json: the global prefix and its pfx/,
                              // and the folder of new games' prefixes
     place_lutris_configs,    // the game's prefix of each *.yml, or the one above its exe
+    place_read,              // what the row's reader finds (launcher_places.h)
+    place_kinds              // how many kinds there are
+};
+
+// One run of the listing: the environment, the folders the places are below, the list and
+// the real folders in it, the folders whose entries were looked at (each
+// once for each kind however it is named), the listings of folders that
+// the launchers' files may still cost to match names regardless of case,
+// and the Steam libraries listed so far. The sets keep the cost of a look
+// the same however many prefixes and folders there are.
+struct prefix_search {
+    const run_environment *env;
+    const char *home;
+    char *data, *config;
+    wine_prefix_list *list;
+    file_id_set prefixes;
+    file_id_set listed[place_kinds];
+    int listings;
+    steam_libraries steam;
 };
 
 struct place {
     place_base base;
     const char *path;
     place_kind kind;
+    read_place read = nullptr;  // for place_read
 };
 
 // In the order they are listed; ~/.wine comes first.
@@ -89,6 +105,35 @@ const place places[] = {
     { base_data, "wineprefixes", place_entries },
     { base_home, ".PlayOnLinux/wineprefix", place_entries },
     { base_home, ".cxoffice", place_entries },
+    // Faugus Launcher: games.json in the data folder since 2.0, in the
+    // config folder before; the settings' default prefix; Flatpak
+    { base_data, "faugus-launcher/games.json", place_read, read_faugus_games },
+    { base_config, "faugus-launcher/games.json", place_read, read_faugus_games },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/data/faugus-launcher/games.json",
+      place_read, read_faugus_games },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher/games.json",
+      place_read, read_faugus_games },
+    { base_config, "faugus-launcher", place_read, read_faugus_settings },
+    { base_home, ".var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher", place_read,
+      read_faugus_settings },
+    { base_home, "Faugus/default", place_folder },
+    // legendary
+    { base_config, "legendary/config.ini", place_read, read_legendary_config },
+    // umu-launcher: a prefix per game id, umu-default without one
+    { base_home, "Games/umu", place_entries },
+    // PortProton: the install folder its settings name, those it looks for
+    // when they name none, and its Flatpak's
+    { base_home, ".config/PortProton.conf", place_read, read_portproton_config },
+    { base_home, "PortProton/data/prefixes", place_entries },
+    { base_data, "PortWINE/PortProton/data/prefixes", place_entries },
+    { base_home, "PortWINE/PortProton/data/prefixes", place_entries },
+    { base_home, ".var/app/ru.linux_gaming.PortProton/data/prefixes", place_entries },
+    // Minigalaxy: the install folder of its settings, else its default;
+    // Flatpak
+    { base_config, "minigalaxy/config.json", place_read, read_minigalaxy_config },
+    { base_home, ".var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json",
+      place_read, read_minigalaxy_config },
+    { base_home, "GOG Games", place_entries_prefix },
 };
 
 // The keys of the launchers' files that name prefixes.
@@ -105,20 +150,24 @@ const char *const lutris_keys[] = { "game/prefix", "game/exe" };
 const char *const bottle_keys[] = { "Path" };
 const char *const bottles_settings_keys[] = { "custom_bottles_path" };
 
-// Adds `path` to the list when it is a prefix not listed yet. Returns
-// wine_ok, or wine_no_memory when memory runs out.
-wine_status add_candidate(prefix_search *s, const char *path)
+// Adds the folder `name`, taken from folder `at` as fstatat takes it, to
+// the list as `path` when it is a prefix not listed yet. Returns wine_ok,
+// or wine_no_memory when memory runs out. Only a prefix's path is
+// resolved: most entries of a folder are none, and resolving a path costs a
+// look at each of its components.
+wine_status add_candidate_at(prefix_search *s, int at, const char *name, const char *path)
 {
-    char real[PATH_MAX];
-    if (!realpath(path, real))
-        return wine_ok;  // missing, dangling, looping or not ours to enter
     int64_t changed;
-    if (check_wine_prefix(real, &changed) != wine_ok)
+    struct stat st;
+    if (check_wine_prefix_at(at, name, &changed) != wine_ok || fstatat(at, name, &st, 0) != 0)
         return wine_ok;
+    bool added;
+    if (add_file_id(&s->prefixes, st, &added) != wine_ok)
+        return wine_no_memory;
+    char real[PATH_MAX];
+    if (!added || !realpath(path, real))
+        return wine_ok;  // listed, or gone since
     wine_prefix_list *list = s->list;
-    for (size_t i = 0; i < list->count; i++)
-        if (strcmp(list->items[i].path, real) == 0)
-            return wine_ok;
     if (!grow_room((void **)&list->items, &list->capacity, sizeof *list->items, list->count + 1, 16,
                    SIZE_MAX))
         return wine_no_memory;
@@ -127,6 +176,25 @@ wine_status add_candidate(prefix_search *s, const char *path)
         return wine_no_memory;
     list->items[list->count++] = { copy, changed };
     return wine_ok;
+}
+
+// Adds `path` to the list when it is a prefix not listed yet, as
+// add_candidate_at does.
+wine_status add_candidate(prefix_search *s, const char *path)
+{
+    return add_candidate_at(s, AT_FDCWD, path, path);
+}
+
+// Adds the folder `inner` of entry `name` of folder `at`, whose path is
+// `entry`, as add_candidate_at does.
+wine_status add_inner_candidate(prefix_search *s, int at, const char *name, const char *entry,
+                                const char *inner)
+{
+    char *below = join_path(name, inner), *path = join_path(entry, inner);
+    wine_status rc = below && path ? add_candidate_at(s, at, below, path) : wine_no_memory;
+    free(below);
+    free(path);
+    return rc;
 }
 
 // A path from a launcher's file with `~` for the home folder (paths.h).
@@ -138,14 +206,13 @@ wine_status expand_path(const prefix_search *s, const char *path, char **out)
 wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kind);
 wine_status add_exe_prefix(prefix_search *s, const char *exe);
 
-// Looks at `folder`/`name` as `kind` says: with place_folder it is added
-// when it is a prefix; with the kinds of entries, its entries are looked at.
+// Looks at the entries of `folder`/`name` as `kind` says.
 wine_status look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
 {
     char *path = join_path(folder, name);
     if (!path)
         return wine_no_memory;
-    wine_status rc = kind == place_folder ? add_candidate(s, path) : look_at_entries(s, path, kind);
+    wine_status rc = look_at_entries(s, path, kind);
     free(path);
     return rc;
 }
@@ -242,19 +309,22 @@ bool has_suffix(const char *name, const char *suffix)
     return a > b && strcmp(name + a - b, suffix) == 0;
 }
 
-wine_status look_at_entry(prefix_search *s, const char *entry, const char *name, place_kind kind)
+// Looks at entry `name` of folder `at`, whose path is `entry`, as `kind`
+// says.
+wine_status look_at_entry(prefix_search *s, int at, const char *entry, const char *name,
+                          place_kind kind)
 {
     switch (kind) {
     case place_entries:
-        return add_candidate(s, entry);
+        return add_candidate_at(s, at, name, entry);
     case place_entries_pfx:
     case place_entries_prefix: {
-        wine_status rc = add_candidate(s, entry);
+        wine_status rc = add_candidate_at(s, at, name, entry);
         const char *inner = kind == place_entries_pfx ? "pfx" : "prefix";
-        return rc != wine_ok ? rc : look_below(s, entry, inner, place_folder);
+        return rc != wine_ok ? rc : add_inner_candidate(s, at, name, entry, inner);
     }
     case place_bottles: {
-        wine_status rc = add_candidate(s, entry);
+        wine_status rc = add_candidate_at(s, at, name, entry);
         if (rc != wine_ok)
             return rc;
         char *file = join_path(entry, "placeholder.yml");
@@ -282,7 +352,7 @@ struct entries_look {
     place_kind kind;
 };
 
-wine_status look_at_listed(const char *name, void *context)
+wine_status look_at_listed(int at, const char *name, void *context)
 {
     entries_look *l = (entries_look *)context;
     if (name[0] == '.')
@@ -290,17 +360,27 @@ wine_status look_at_listed(const char *name, void *context)
     char *entry = join_path(l->folder, name);
     if (!entry)
         return wine_no_memory;
-    wine_status rc = look_at_entry(l->s, entry, name, l->kind);
+    wine_status rc = look_at_entry(l->s, at, entry, name, l->kind);
     free(entry);
     return rc;
 }
 
-// Looks at each entry of `folder` as `kind` says. The entries `*` would
-// name in a shell: dot files are not among them.
+// Looks at each entry of `folder` as `kind` says, unless that folder's
+// entries were looked at so already. The entries `*` would name in a
+// shell: dot files are not among them.
 wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kind)
 {
+    int fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return wine_ok;
+    struct stat st;
+    bool added = false;
+    wine_status rc = fstat(fd, &st) == 0 ? add_file_id(&s->listed[kind], st, &added) : wine_ok;
     entries_look l = { s, folder, kind };
-    return walk_entries(AT_FDCWD, folder, look_at_listed, &l);
+    if (rc == wine_ok && added)
+        rc = walk_entries(fd, ".", look_at_listed, &l);
+    close(fd);
+    return rc;
 }
 
 // The prefix that Lutris finds above a game's `exe`; none when the exe's
@@ -312,8 +392,7 @@ wine_status add_exe_prefix(prefix_search *s, const char *exe)
         return wine_no_memory;
     if (!expanded)
         return wine_ok;
-    int listings = case_listing_limit;
-    wine_status rc = find_exe_prefix(expanded, &listings, &prefix);
+    wine_status rc = find_exe_prefix(expanded, &s->listings, &prefix);
     free(expanded);
     if (rc == wine_ok && prefix)
         rc = add_candidate(s, prefix);
@@ -330,6 +409,20 @@ wine_status look_at_steam_root(prefix_search *s, const char *root)
     for (size_t i = first; rc == wine_ok && i < s->steam.count; i++)
         rc = look_below(s, s->steam.apps[i], "compatdata", place_entries_pfx);
     return rc;
+}
+
+// The two ways a reader of launcher_places.h adds what it finds.
+wine_status add_read_prefix(void *search, const char *folder)
+{
+    return add_candidate((prefix_search *)search, folder);
+}
+
+wine_status add_read_entries(void *search, const char *folder, const char *inner)
+{
+    place_kind kind = !inner                      ? place_entries
+                      : strcmp(inner, "pfx") == 0 ? place_entries_pfx
+                                                  : place_entries_prefix;
+    return look_at_entries((prefix_search *)search, folder, kind);
 }
 
 wine_status look_at_place(prefix_search *s, const place &p)
@@ -352,6 +445,11 @@ wine_status look_at_place(prefix_search *s, const place &p)
     case place_bottles_settings:
         rc = read_yaml_file(path, bottles_settings_keys, 1, take_bottles_folder, s);
         break;
+    case place_read: {
+        place_look look = { path, s->env, s, add_read_prefix, add_read_entries };
+        rc = p.read(&look);
+        break;
+    }
     default:
         rc = look_at_entries(s, path, p.kind);
     }
@@ -374,14 +472,17 @@ char *find_base(const char *value, const char *fallback, const char *home)
 wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
 {
     const char *home = env->home;
-    if (!home || !*home)
+    if (!home || home[0] != '/')
         return wine_ok;
-    prefix_search s = { home,
-                        find_base(env->xdg_data_home, ".local/share", home),
-                        find_base(env->xdg_config_home, ".config", home),
-                        list,
-                        {} };
+    prefix_search s = {};
+    s.env = env;
+    s.home = home;
+    s.data = find_base(env->xdg_data_home, ".local/share", home);
+    s.config = find_base(env->xdg_config_home, ".config", home);
+    s.list = list;
+    s.listings = case_listing_limit;
     s.steam.home = home;
+    s.steam.listings = &s.listings;
     wine_status rc = s.data && s.config ? wine_ok : wine_no_memory;
     for (const place &p : places) {
         if (rc != wine_ok)
@@ -389,6 +490,9 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
         rc = look_at_place(&s, p);
     }
     free_steam_libraries(&s.steam);
+    free_file_ids(&s.prefixes);
+    for (file_id_set &listed : s.listed)
+        free_file_ids(&listed);
     free(s.data);
     free(s.config);
     return rc;

@@ -24,8 +24,8 @@ struct wine_prefix_list {
 // keep them below $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME of `env`, ~/.wine first
 // when it is one, each real folder once. A folder is a prefix when it holds
 // user.reg or system.reg. What cannot be read is passed over. Returns
-// wine_ok (with nothing added when $HOME is not set), or wine_no_memory
-// when memory runs out.
+// wine_ok (with nothing added when $HOME is not set or not an absolute
+// path, as Wine refuses it), or wine_no_memory when memory runs out.
 wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list);
 
 // Frees what list_wine_prefixes added and empties `list`.

@@ -28,51 +28,6 @@ const char *const steam_library_keys[] = { "libraryfolders/*/path", "libraryfold
 // Where a Steam root or library keeps its prefixes, in any case.
 const char steam_apps[] = "steamapps";
 
-size_t hash_file_id(dev_t dev, ino_t ino)
-{
-    return (size_t)(((uint64_t)ino * 0x9E3779B97F4A7C15u) ^ (uint64_t)dev);
-}
-
-// Puts `id` into the free slot its hash leads to in `items` (`capacity`
-// of them, a power of two).
-void place_file_id(file_id *items, size_t capacity, const file_id &id)
-{
-    size_t i = hash_file_id(id.dev, id.ino) & (capacity - 1);
-    while (items[i].used)
-        i = (i + 1) & (capacity - 1);
-    items[i] = id;
-}
-
-// Adds the file or folder that `st` describes to `set`, with *added saying
-// whether it was new. Returns wine_ok, or wine_no_memory when memory runs
-// out. An open-addressed table kept at most half full, so a look costs the
-// same with one library or with the most a file can name.
-wine_status add_file_id(file_id_set *set, const struct stat &st, bool *added)
-{
-    *added = false;
-    if (set->count * 2 >= set->capacity) {
-        size_t n = set->capacity ? set->capacity * 2 : 64;
-        file_id *more = (file_id *)calloc(n, sizeof *more);
-        if (!more)
-            return wine_no_memory;
-        for (size_t i = 0; i < set->capacity; i++)
-            if (set->items[i].used)
-                place_file_id(more, n, set->items[i]);
-        free(set->items);
-        set->items = more;
-        set->capacity = n;
-    }
-    size_t mask = set->capacity - 1;
-    for (size_t i = hash_file_id(st.st_dev, st.st_ino) & mask; set->items[i].used;
-         i = (i + 1) & mask)
-        if (set->items[i].dev == st.st_dev && set->items[i].ino == st.st_ino)
-            return wine_ok;
-    place_file_id(set->items, set->capacity, { st.st_dev, st.st_ino, true });
-    set->count++;
-    *added = true;
-    return wine_ok;
-}
-
 // Keeps the steamapps folder `path`, in the order found.
 wine_status keep_apps(steam_libraries *l, const char *path)
 {
@@ -137,7 +92,7 @@ wine_status take_library(const char *library, int, void *context)
         return wine_ok;
     int fd;
     char *shown;
-    wine_status rc = follow_case_blind(expanded, true, &s->listings, nullptr, nullptr, &fd, &shown);
+    wine_status rc = follow_case_blind(expanded, true, s->listings, nullptr, nullptr, &fd, &shown);
     free(expanded);
     if (rc != wine_ok)
         return rc == wine_no_memory ? rc : wine_ok;
@@ -166,10 +121,8 @@ wine_status read_library_list(steam_libraries *s, const char *folder)
     wine_status rc = wine_ok;
     if (stat(file, &st) == 0 && S_ISREG(st.st_mode))
         rc = add_file_id(&s->read, st, &added);
-    if (rc == wine_ok && added) {
-        s->listings = case_listing_limit;
+    if (rc == wine_ok && added)
         rc = read_vdf_file(file, steam_library_keys, 2, take_library, s);
-    }
     free(file);
     return rc;
 }
@@ -194,7 +147,6 @@ wine_status list_steam_libraries(steam_libraries *s, const char *root)
     char *config = join_path(root, "config");
     if (!config)
         return wine_no_memory;
-    s->listings = case_listing_limit;
     wine_status rc = take_library(root, 0, s);
     if (rc == wine_ok)
         rc = look_at_named(s, root, steam_apps, read_library_list);
@@ -209,7 +161,7 @@ void free_steam_libraries(steam_libraries *l)
     for (size_t i = 0; i < l->count; i++)
         free(l->apps[i]);
     free(l->apps);
-    free(l->libraries.items);
-    free(l->read.items);
+    free_file_ids(&l->libraries);
+    free_file_ids(&l->read);
     *l = {};
 }

@@ -5,31 +5,19 @@
 #define HOTFIX_WINE_STEAM_H
 
 #include <stddef.h>
-#include <sys/types.h>
 
+#include "wine/host/file_ids.h"
 #include "wine/status.h"
-
-// Files and folders told apart as the kernel tells them.
-struct file_id {
-    dev_t dev;
-    ino_t ino;
-    bool used;  // a slot of the set that holds one
-};
-
-// A set of them: `capacity` slots, `count` of them used.
-struct file_id_set {
-    file_id *items;
-    size_t count, capacity;
-};
 
 // What the libraries' listing keeps from one root to the next: the home
 // folder for `~`, the libraries, roots and library lists looked into so
-// far, the listings the current file may still cost, and the steamapps
-// folders found (`count` of them, in the order found).
+// far, the listings of folders that the whole search may still cost (the
+// search's own count, which it shares), and the steamapps folders found
+// (`count` of them, in the order found).
 struct steam_libraries {
     const char *home;
     file_id_set libraries, read;
-    int listings;
+    int *listings;
     char **apps;
     size_t count, capacity;
 };

@@ -42,7 +42,7 @@ void settle_key_line(hive_scan *s)
 
 // Makes the key line whose '[' is at `bracket` in the buffer the current
 // one, of form `form`.
-void take_key_line(hive_scan *s, size_t bracket, key_line_form form)
+[[gnu::always_inline]] inline void take_key_line(hive_scan *s, size_t bracket, key_line_form form)
 {
     s->have_key = true;
     s->key_at = bracket;
@@ -202,9 +202,14 @@ wine_status move_scan_on(hive_scan *s, size_t keep, hive_key *k)
 namespace {
 
 // Whether the '[' at `q` in the buffer starts a key line, with only blanks
-// before it on its line; sets *at to where the line starts.
-bool starts_key_line(const hive_scan *s, const char *q, size_t *at)
+// before it on its line; sets *at to where the line starts. Most start
+// right after a line end.
+[[gnu::always_inline]] inline bool starts_key_line(const hive_scan *s, const char *q, size_t *at)
 {
+    if (q > s->in.bytes && q[-1] == '\n') {
+        *at = (size_t)(q - s->in.bytes);
+        return true;
+    }
     const char *t = q;
     while (t > s->in.bytes && is_reg_blank((unsigned char)t[-1]))
         t--;
@@ -266,17 +271,29 @@ wine_status enter_key_line(hive_scan *s, const hive_wanted *w, size_t at, const 
     return wine_ok;
 }
 
-// Looks at the key line at `at` (its '[' at `q`): waits for the rest of a
-// line that is not yet whole, passes over one past the cap, and enters one
-// that hex data above does not swallow. Returns wine_ok with *found set
-// when the key exists, or what the steps return.
-wine_status look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q,
+// Whether the line starting at `at` in the buffer may be swallowed as more
+// hex data: it is the floor, which knows, or the line above it ends in a
+// backslash or in a CR (that may follow one); is_swallowed decides those.
+// Inline: asked at every key line, and most follow neither.
+[[gnu::always_inline]] inline bool may_be_swallowed(const hive_scan *s, size_t at)
+{
+    if (at == s->floor)
+        return s->floor_in;
+    if (at < s->floor + 2)
+        return false;  // the line above is empty, or not the scan's to look at
+    char last = s->in.bytes[at - 2];
+    return last == '\\' || last == '\r';
+}
+
+// Looks at the key line at `at` (its '[' at `q`), `m` being what the quick
+// look at it found: waits for the rest of a line that is not yet whole,
+// passes over one past the cap, and enters one that hex data above does
+// not swallow. Returns wine_ok with *found set when the key exists, or
+// what the steps return.
+wine_status look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, const char *q, int m,
                              hive_key *k, bool *found)
 {
-    // Most key lines differ from the wanted path within their first
-    // bytes: their end is never looked for.
     const char *limit = s->in.bytes + s->in.len;
-    int m = w->spell ? quick_match_key_line(q, limit, w->spell, w->spell_len) : key_undecided;
     if (m == key_undecided) {
         const char *nl = (const char *)memchr(q, '\n', (size_t)(limit - q));
         if (!nl && !s->in.eof && s->in.len - at > hive_line_cap)
@@ -290,7 +307,7 @@ wine_status look_at_key_line(hive_scan *s, const hive_wanted *w, size_t at, cons
     }
     // Most key lines follow no backslash; a run is looked at only when one
     // does.
-    bool swallowed = is_swallowed(s, at);
+    bool swallowed = may_be_swallowed(s, at) && is_swallowed(s, at);
     // A run of lines going on starts below a '[' line, never on it.
     s->floor = at;
     s->floor_in = false;
@@ -313,12 +330,27 @@ wine_status scan_keys(hive_scan *s, const hive_wanted *w, hive_key *k)
         wine_status rc = wine_ok;
         if (!q) {
             rc = move_past_buffer(s, k);
-        } else {
-            s->pos = (size_t)(q + 1 - s->in.bytes);
-            size_t at;
-            if (starts_key_line(s, q, &at))
-                rc = look_at_key_line(s, w, at, q, k, &found);
+            if (rc != wine_ok)
+                return rc;
+            continue;
         }
+        s->pos = (size_t)(q + 1 - s->in.bytes);
+        size_t at;
+        if (!starts_key_line(s, q, &at))
+            continue;
+        // Most key lines differ from the wanted path within their first
+        // bytes (their end is never looked for), follow no hex data and
+        // end no stretch of the wanted key's lines: such a line is taken
+        // here, as it comes.
+        int m = w->spell ? quick_match_key_line(q, s->in.bytes + s->in.len, w->spell, w->spell_len)
+                         : key_undecided;
+        if (m == key_other && !s->in_key && !may_be_swallowed(s, at)) {
+            take_key_line(s, (size_t)(q - s->in.bytes), form_unchecked);
+            s->floor = at;
+            s->floor_in = false;
+            continue;
+        }
+        rc = look_at_key_line(s, w, at, q, m, k, &found);
         if (rc != wine_ok)
             return rc;
     }

@@ -123,18 +123,21 @@ wine_status spell_key_path(const unsigned short *want, size_t n, char **spell_ou
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len)
 {
     const char *line = p + 1;
-    size_t i = 0, n = (size_t)(limit - line) < len ? (size_t)(limit - line) : len;
-    // Most bytes are spelled as asked; only capitals need folding.
-    for (const unsigned char *a = (const unsigned char *)line, *b = (const unsigned char *)spell;
-         i < n; i++) {
-        unsigned c = a[i], want = b[i];
-        if (c != want && fold_ascii(c) != want)
-            break;
-    }
+    size_t n = (size_t)(limit - line) < len ? (size_t)(limit - line) : len;
+    size_t i = count_folded_prefix(line, spell, n);
     const char *q = line + i;
     // A backslash may be an escape, the name may end or go on below the
     // key, and the root has every key below it: the full compare decides.
     if (q == limit || *q == '\\' || *q == '\n' || (i == len && *q == ']') || len == 0)
+        return key_undecided;
+    // Nor does a difference inside an escape of the spelling, after an odd
+    // run of backslashes. spell_key_path escapes every bracket and
+    // backslash, so a run that ends before another byte is odd exactly
+    // when that byte is a bracket, and one that ends the spelling is even:
+    // only a difference on a backslash needs the run counted.
+    if (i == len || (spell[i] != '\\' && spell[i] != '[' && spell[i] != ']'))
+        return key_other;
+    if (spell[i] != '\\')
         return key_undecided;
     size_t slashes = 0;
     while (slashes < i && spell[i - 1 - slashes] == '\\')

@@ -69,8 +69,8 @@ bool check_key_line(const char *p, const char *limit);
 wine_status spell_key_path(const unsigned short *want, size_t n, char **spell, size_t *len);
 
 // Compares the key line whose '[' is at `p` with the spelling of the
-// wanted path. Returns key_other when the first difference settles it,
-// else key_undecided: match_key_line must decide.
+// wanted path, as spell_key_path made it. Returns key_other when the first
+// difference settles it, else key_undecided: match_key_line must decide.
 int quick_match_key_line(const char *p, const char *limit, const char *spell, size_t len);
 
 // Returns where the data of value line `l` starts, after its name and '=';

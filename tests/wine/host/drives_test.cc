@@ -249,6 +249,45 @@ TEST(DrivePath, MatchesNamesByWinesUppercase)
     EXPECT_TRUE(match_upcased("\xe2\x84", 2, "\xe2\x84", 2));
 }
 
+// Other spellings of a name beside it, for folders that hold both. A
+// folder lists its entries in an order of its own (a hash of the names on
+// ext4, the order made on others), so each pair is made in its own folder,
+// half of them twin first: in some of them the twin is listed before the
+// name.
+const char *const twin_names[] = { "exporT", "EXPORT", "Export", "eXport", "exPort", "expOrt",
+                                   "expoRt", "ExporT", "EXport", "ExPoRt", "eXpOrT", "EXPort",
+                                   "expORT", "exPORT", "EXpoRT", "eXPORT" };
+
+// Makes below `root` one folder for each pair (twins<n>/) holding the
+// folder `name`, with db/ and x/ in it, and its twin `twin_names[n]`, with
+// db/ alone. Returns how many.
+size_t make_twins(const std::string &root, const std::string &name)
+{
+    size_t n = 0;
+    for (const char *twin : twin_names) {
+        const std::string folder = root + "/twins" + std::to_string(n);
+        std::filesystem::create_directories(folder + "/" + (n % 2 ? twin : name) + "/db");
+        std::filesystem::create_directories(folder + "/" + (n % 2 ? name : twin) + "/db");
+        std::filesystem::create_directories(folder + "/" + name + "/x");
+        n++;
+    }
+    return n;
+}
+
+// Where a name is there as it is, Wine takes it, whatever else would match
+// it regardless of case and however the folder lists them.
+TEST(DrivePath, NameThatIsThereBeforeItsOtherSpellings)
+{
+    drive_prefix p;
+    size_t pairs = make_twins(p.c, "export");
+    for (size_t i = 0; i < pairs; i++) {
+        SCOPED_TRACE(twin_names[i]);
+        const std::string folder = "twins" + std::to_string(i);
+        EXPECT_EQ(p.map("C:\\" + folder + "\\export\\db\\static.db4"),
+                  p.prefix.path + "/dosdevices/c:/" + folder + "/export/db/static.db4");
+    }
+}
+
 TEST(FoldNames, CodePoints)
 {
     const struct {
@@ -343,6 +382,23 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
         paths.push_back(f.windows);
         expected.push_back(f.found);
     }
+    // Two spellings of a name, x/ in the name's alone: asked as it is, Wine
+    // takes it; asked in a third spelling, the first the folder lists, so
+    // whether x is found depends on the order, and the tool must agree.
+    const struct {
+        const char *folder, *asked;
+        bool found;  // whether Wine finds x, where that does not depend on the order
+    } twins[] = { { "exact", "export", true }, { "third", "EXPORt", false } };
+    size_t first_twin = paths.size();
+    for (const auto &t : twins) {
+        size_t pairs = make_twins(root + "/" + t.folder, "export");
+        for (size_t i = 0; i < pairs; i++) {
+            paths.push_back("C:\\" + tag + "\\" + t.folder + "\\twins" + std::to_string(i) + "\\" +
+                            t.asked + "\\x");
+            expected.push_back(t.found);
+        }
+    }
+    size_t order_dependent = first_twin + sizeof twin_names / sizeof *twin_names;
 
     std::string wine = ask_wine_exist(prefix, paths);
     std::string tool;
@@ -359,7 +415,9 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
     ASSERT_EQ(paths.size(), wine.size()) << "wine cmd did not run to its end";
     for (size_t i = 0; i < paths.size(); i++) {
         SCOPED_TRACE(paths[i]);
-        EXPECT_EQ(expected[i], wine[i] == '1') << "the test Wine";
+        if (i < order_dependent) {
+            EXPECT_EQ(expected[i], wine[i] == '1') << "the test Wine";
+        }
         EXPECT_EQ(wine[i], tool[i]) << "the mapping";
     }
 }

@@ -180,6 +180,82 @@ TEST(LauncherFiles, HeroicJson)
                 });
 }
 
+TEST(LauncherFiles, FaugusAndMinigalaxyJson)
+{
+    check_cases(read_json_file, { "#/prefix" },
+                {
+                    { "Faugus's games.json, a list of games",
+                      "@faugus-games.json",
+                      { "/home/deck/Faugus/morv\xC3\xA4nthel", "~/Faugus/other" } },
+                    { "an item's item, and a key of digits",
+                      "[[{\"prefix\": \"/deeper\"}], {\"x\": {\"prefix\": \"/below\"}}]",
+                      {} },
+                    { "a mapping's keys of digits count as a list's",
+                      "{\"0\": {\"prefix\": \"/zero\"}, \"a\": {\"prefix\": \"/a\"}}",
+                      { "/zero" } },
+                    { "a list holding text", "[\"/a\", {\"prefix\": [\"/b\"]}]", {} },
+                });
+    check_cases(read_json_file, { "default-prefix", "install_dir" },
+                {
+                    { "Faugus's config.json", "@faugus-config.json", { "$HOME/Prefixes" } },
+                    { "Minigalaxy's config.json, one line",
+                      "@minigalaxy-config.json",
+                      { "1:/home/deck/GOG Spiele" } },
+                    { "a list at the top", "[{\"install_dir\": \"/no\"}]", {} },
+                });
+}
+
+TEST(LauncherFiles, Ini)
+{
+    const std::string long_path =
+        "/run/media/deck/SD Card 512/legendary/" + long_title + "/" + long_title + "/" + long_title;
+    check_cases(
+        read_ini_file, { "*/wine_prefix", "*.env/WINEPREFIX", "*.env/STEAM_COMPAT_DATA_PATH" },
+        {
+            { "legendary's config.ini, as configparser wrote it",
+              "@legendary-config.ini",
+              { "/home/deck/Games/epic/Morv\xC3\xA4nthel ;1 #2",
+                "1:/home/deck/Games/epic/env 100%%", "2:" + long_path, "/two\nlines" } },
+            { "4 KiB of NULs after a sound file",
+              "@legendary-crashed.ini",
+              { "/home/deck/Games/epic/Morv\xC3\xA4nthel ;1 #2",
+                "1:/home/deck/Games/epic/env 100%%", "2:" + long_path, "/two\nlines" } },
+            { "comment lines, a colon, CRLF, a key without a value",
+              "; wine_prefix = /no\r\n# wine_prefix = /no\r\n[a]\r\nnote\r\nwine_prefix: "
+              "/colon\r\n",
+              { "/colon" } },
+            { "keys before any section, and sections of other names",
+              "wine_prefix = /top\n[env]\nWINEPREFIX = /env\n[x.env.y]\nWINEPREFIX = /y\n"
+              "[.env]\nWINEPREFIX = /dot\n",
+              { "1:/dot" } },
+            { "keys keep their case",
+              "[a]\nWine_Prefix = /no\n[a.env]\nwineprefix = /no\nWINEPREFIX = /yes\n",
+              { "1:/yes" } },
+            { "continued lines, and an empty value",
+              "[a]\nwine_prefix = /one\n  two\n\tthree\nx =\n  /x\n[b]\nwine_prefix =\n",
+              { "/one\ntwo\nthree" } },
+            { "a damaged line, and the file goes on",
+              "[a]\n[unclosed\n=/no\nwine_prefix = /after\n",
+              { "/after" } },
+            { "a line past inih's 200 bytes is read whole",
+              "[a]\nwine_prefix = /" + std::string(500, 'x') + "=[b]\nwine_prefix = /next\n",
+              { "/" + std::string(500, 'x') + "=[b]", "/next" } },
+            { "text after a NUL is not read",
+              "[a]\nwine_prefix = /a\0\nwine_prefix = /b\n"s,
+              { "/a" } },
+            { "a section repeated, and a key",
+              "[a]\nwine_prefix = /1\n[a]\nwine_prefix = /2\n",
+              { "/1", "/2" } },
+        });
+    check_cases(read_ini_file, { "default-prefix" },
+                {
+                    { "Faugus's old config.ini, as Faugus wrote it",
+                      "@faugus-config.ini",
+                      { "\"/home/deck/Faugus Old\"" } },
+                    { "inside a section", "[x]\ndefault-prefix=/no\n", {} },
+                });
+}
+
 TEST(LauncherFiles, SteamVdf)
 {
     // A file at the size limit, as full of libraries as it can be: all are

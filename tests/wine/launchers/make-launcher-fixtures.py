@@ -12,12 +12,24 @@ reads, each the way its launcher writes it:
   one line with \\u escapes and \\/, as other writers leave it.
 - Steam's libraryfolders.vdf, today's and the old format: Steam's own
   layout, tabs and quoted tokens, written out here as Steam writes it.
+- legendary's config.ini: with Python's configparser as legendary sets it
+  up (LGDConf: comment_prefixes='/', allow_no_value=True, optionxform=str,
+  so keys keep their case and its "; ..." notes are keys without a value)
+  and writes it (config.write). A value holding a newline goes on
+  continued lines, and % is written as %%.
+- Faugus Launcher's games.json and config.json: json.dump(data, f,
+  indent=4, ensure_ascii=False), as its save_json_file does; its old
+  config.ini as its old ConfigManager.save_config wrote it: key=value
+  lines, default-prefix and default-runner in double quotes.
+- Minigalaxy's config.json: json.dumps(config, ensure_ascii=False), on one
+  line, as its Config.__write does.
 - Files cut short by a crash: a sound file of each format followed by the
   4 KiB of NULs that a crash before its data reached the disk leaves.
 
 Run it from anywhere; it overwrites the files it writes. The expected
 paths are in launchers_test.cc."""
 
+import configparser
 import json
 import os
 
@@ -110,10 +122,52 @@ def main():
           '\t"ContentStatsID"\t\t"-123"\n\t"1"\t\t"/mnt/games/SteamLibrary"\n'
           '\t"2"\t\t"D:\\\\Steam"\n}\n')
 
+    # legendary: set up and written as legendary does it.
+    config = configparser.ConfigParser(comment_prefixes="/", allow_no_value=True)
+    config.optionxform = str
+    config.add_section("Legendary")
+    config.set("Legendary", "; Disables the automatic update check")
+    config.set("Legendary", "disable_update_check", "false")
+    config.add_section("Morvanthel")
+    config.set("Morvanthel", "wine_prefix", "/home/deck/Games/epic/Morv\u00e4nthel ;1 #2")
+    config.set("Morvanthel", "wrapper", '"/home/deck/Proton 9/proton" run')
+    config.add_section("Morvanthel.env")
+    config.set("Morvanthel.env", "WINEPREFIX", "/home/deck/Games/epic/env 100%%")
+    config.add_section("default.env")
+    config.set("default.env", "STEAM_COMPAT_DATA_PATH",
+               "/run/media/deck/SD Card 512/legendary/" + LONG + "/" + LONG + "/" + LONG)
+    config.set("default.env", "DXVK_HUD", "fps")
+    config.add_section("Other")
+    config.set("Other", "wine_prefix", "/two\nlines")
+    config.set("Other", "WinePrefix", "/case")
+    with open(os.path.join(HERE, "legendary-config.ini"), "w", newline="") as cf:
+        config.write(cf)
+
+    # Faugus: today's files, and the old config.ini.
+    games = [{"gameid": "morvanthel", "title": "Morvanthel", "path": "/g/m.exe",
+              "prefix": "/home/deck/Faugus/morv\u00e4nthel", "runner": "Proton-GE Latest"},
+             {"gameid": "other", "title": "Other", "path": "~/o.exe", "prefix": "~/Faugus/other"},
+             {"gameid": "shortcut", "title": "No prefix", "path": "/g/s.exe", "prefix": ""}]
+    write("faugus-games.json", json.dumps(games, indent=4, ensure_ascii=False))
+    write("faugus-config.json", json.dumps({
+        "auto-close-on-launch": "False", "default-prefix": "$HOME/Prefixes",
+        "mangohud": "False", "playtime": 0}, indent=4, ensure_ascii=False))
+    old_config = {"close-onlaunch": "False", "default-prefix": "/home/deck/Faugus Old",
+                  "default-runner": "Proton-CachyOS Latest", "language": "en_US"}
+    write("faugus-config.ini", "".join(
+        f'{key}="{value}"\n' if key in ["default-prefix", "default-runner"] else
+        f"{key}={value}\n" for key, value in old_config.items()))
+
+    # Minigalaxy
+    write("minigalaxy-config.json", json.dumps({
+        "locale": "", "install_dir": "/home/deck/GOG Spiele", "keep_installers": False},
+        ensure_ascii=False))
+
     # Crashed files of each format.
     crashed("libraryfolders-crashed.vdf", "libraryfolders.vdf")
     crashed("heroic-game-crashed.json", "heroic-game.json")
     crashed("lutris-crashed.yml", "lutris-start.yml")
+    crashed("legendary-crashed.ini", "legendary-config.ini")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 #include "support/prefix_home.h"
 #include "support/process.h"
 #include "wine/launchers/launcher_tree.h"
+#include "wine/launchers/launchers.h"
 #include "wine/host/prefix.h"
 #include "wine/launchers/search.h"
 
@@ -175,6 +176,27 @@ const layout layouts[] = {
           h.add_prefix(steam + "2/pfx", other_reg());
       },
       "data/Steam/steamapps/compatdata/2/pfx" },
+    // The XDG base folders must be absolute: another value is not used, and
+    // the folder below the home is.
+    { "XDG_DATA_HOME relative: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "data", 1);
+          h.add_prefix(steam + "2/pfx", game_user_reg(game));
+      },
+      "~/.local/share/Steam/steamapps/compatdata/2/pfx" },
+    { "XDG_DATA_HOME empty: ~/.local/share still",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", "", 1);
+          h.add_prefix("~/.local/share/wineprefixes/morv", game_user_reg(game));
+      },
+      "~/.local/share/wineprefixes/morv" },
+    { "XDG_CONFIG_HOME relative: ~/.config still",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", "conf", 1);
+          h.write("~/.config/lutris/games/a.yml", "game:\n  prefix: ~/cfg\n");
+          h.add_prefix("~/cfg", game_user_reg(game));
+      },
+      "~/cfg" },
     { "Heroic, wine prefix",
       [](const prefix_home &h) {
           h.add_prefix("~/Games/Heroic/Prefixes/Morvanthel", game_user_reg(game));
@@ -399,13 +421,208 @@ const layout layouts[] = {
       [](const prefix_home &h) { h.folder("~/.cxoffice/empty/drive_c"); }, "" },
 };
 
-TEST(PrefixSearch, EachLauncherPlace)
+// Faugus Launcher: games.json's prefixes, ~ and $VAR expanded; the default
+// prefix's default/ for games without one.
+const layout faugus_layouts[] = {
+    { "games.json in the data folder",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/faugus-launcher/games.json",
+                  "[\n    {\n        \"gameid\": \"m\",\n        \"prefix\": \"" +
+                      h.at("Faugus/morv") + "\"\n    }\n]");
+          h.add_prefix("Faugus/morv", game_user_reg(game));
+      },
+      "Faugus/morv" },
+    { "games.json of the config folder, before 2.0, ~ and ${XDG_DATA_HOME}",
+      [](const prefix_home &h) {
+          setenv("XDG_DATA_HOME", h.at("data").c_str(), 1);
+          h.write("~/.config/faugus-launcher/games.json",
+                  "[{\"prefix\": \"~/Faugus/other\"}, {\"prefix\": \"${XDG_DATA_HOME}/m\"}]");
+          h.add_prefix("~/Faugus/other", other_reg());
+          h.add_prefix("data/m", game_user_reg(game));
+      },
+      "data/m" },
+    { "games.json, Flatpak, $HOME",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/io.github.Faugus.faugus-launcher/data/faugus-launcher/games.json",
+                  "[{\"prefix\": \"$HOME/Spiele/m\"}]");
+          h.add_prefix("~/Spiele/m", game_user_reg(game));
+      },
+      "~/Spiele/m" },
+    { "a game without a prefix: config.json's default prefix",
+      [](const prefix_home &h) {
+          h.write("~/.config/faugus-launcher/games.json", "[{\"prefix\": \"\"}]");
+          h.write("~/.config/faugus-launcher/config.json",
+                  "{\n    \"default-prefix\": \"~/Pfx\"\n}");
+          h.add_prefix("~/Pfx/default", game_user_reg(game));
+      },
+      "~/Pfx/default" },
+    { "the old config.ini's quoted default prefix, Flatpak",
+      [](const prefix_home &h) {
+          h.write("~/.var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher/config.ini",
+                  "close-onlaunch=False\ndefault-prefix=\"" + h.at("Old Faugus") +
+                      "\"\ndefault-runner=\"GE-Proton\"\n");
+          h.add_prefix("Old Faugus/default", game_user_reg(game));
+      },
+      "Old Faugus/default" },
+    { "no settings: ~/Faugus/default",
+      [](const prefix_home &h) { h.add_prefix("~/Faugus/default", game_user_reg(game)); },
+      "~/Faugus/default" },
+    { "a variable that is not set stays, and names nothing",
+      [](const prefix_home &h) {
+          h.write("~/.local/share/faugus-launcher/games.json",
+                  "[{\"prefix\": \"$FAUGUS_UNSET_VARIABLE/m\"}, {\"prefix\": \"rel/m\"}]");
+          h.add_prefix("~/m", game_user_reg(game));
+          h.add_prefix("rel/m", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);  // where rel/m would be
+      },
+      "" },
+};
+
+// legendary: config.ini's wine_prefix, the env sections' WINEPREFIX, and
+// Proton's pfx/ of their STEAM_COMPAT_DATA_PATH.
+const layout legendary_layouts[] = {
+    { "a game's wine_prefix, configparser's %% and a ';' in the value",
+      [](const prefix_home &h) {
+          h.write("~/.config/legendary/config.ini",
+                  "[Legendary]\n; Disables the automatic update check\ndisable_update_check = "
+                  "false\n\n[Morvanthel]\nwine_prefix = " +
+                      h.at("epic/100%% ;m") + "\n\n");
+          h.add_prefix("epic/100% ;m", game_user_reg(game));
+      },
+      "epic/100% ;m" },
+    { "WINEPREFIX of the default env section, under XDG_CONFIG_HOME",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", h.at("conf").c_str(), 1);
+          h.write("conf/legendary/config.ini",
+                  "[default.env]\nWINEPREFIX = " + h.at("epic/default") + "\n");
+          h.add_prefix("epic/default", game_user_reg(game));
+      },
+      "epic/default" },
+    { "Proton as the wrapper: STEAM_COMPAT_DATA_PATH's pfx/, in LEGENDARY_CONFIG_PATH",
+      [](const prefix_home &h) {
+          setenv("LEGENDARY_CONFIG_PATH", h.at("heroic/legendary").c_str(), 1);
+          h.write("heroic/legendary/config.ini",
+                  "[Morvanthel]\nwrapper = \"/opt/proton/proton\" run\nno_wine = true\n\n"
+                  "[Morvanthel.env]\nSTEAM_COMPAT_DATA_PATH = " +
+                      h.at("proton/m") + "\n");
+          h.add_prefix("proton/m/pfx", game_user_reg(game));
+      },
+      "proton/m/pfx" },
+    { "with LEGENDARY_CONFIG_PATH set, the usual config.ini is not read",
+      [](const prefix_home &h) {
+          setenv("LEGENDARY_CONFIG_PATH", h.at("elsewhere").c_str(), 1);
+          h.write("~/.config/legendary/config.ini",
+                  "[Morvanthel]\nwine_prefix = " + h.at("epic/m") + "\n");
+          h.add_prefix("epic/m", game_user_reg(game));
+      },
+      "" },
+    { "no ~ expanded, a lone % and keys in another case name nothing",
+      [](const prefix_home &h) {
+          h.write("~/.config/legendary/config.ini",
+                  "[a]\nwine_prefix = ~/epic\n[b]\nwine_prefix = " + h.at("100% m") +
+                      "\n[c.env]\nwineprefix = " + h.at("lower") + "\n");
+          h.add_prefix("~/epic", game_user_reg(game));
+          h.add_prefix("100% m", game_user_reg(game));
+          h.add_prefix("lower", game_user_reg(game));
+      },
+      "" },
+};
+
+// umu-launcher: a prefix per game id below ~/Games/umu.
+const layout umu_layouts[] = {
+    { "no game id: umu-default",
+      [](const prefix_home &h) { h.add_prefix("~/Games/umu/umu-default", game_user_reg(game)); },
+      "~/Games/umu/umu-default" },
+    { "a game id",
+      [](const prefix_home &h) {
+          h.add_prefix("~/Games/umu/umu-default", other_reg());
+          h.add_prefix("~/Games/umu/umu-1091500", game_user_reg(game));
+      },
+      "~/Games/umu/umu-1091500" },
+};
+
+// PortProton: data/prefixes/ of the install folder.
+const layout portproton_layouts[] = {
+    { "the install folder on PortProton.conf's first line",
+      [](const prefix_home &h) {
+          h.write("~/.config/PortProton.conf", h.at("SSD/Port Proton") + "\n" + h.at("no") + "\n");
+          h.add_prefix("SSD/Port Proton/data/prefixes/DEFAULT", game_user_reg(game));
+      },
+      "SSD/Port Proton/data/prefixes/DEFAULT" },
+    { "no PortProton.conf: ~/PortProton",
+      [](const prefix_home &h) {
+          h.add_prefix("~/PortProton/data/prefixes/DOTNET", game_user_reg(game));
+      },
+      "~/PortProton/data/prefixes/DOTNET" },
+    { "the older folder it looks for",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.local/share/PortWINE/PortProton/data/prefixes/DEFAULT",
+                       game_user_reg(game));
+      },
+      "~/.local/share/PortWINE/PortProton/data/prefixes/DEFAULT" },
+    { "Flatpak",
+      [](const prefix_home &h) {
+          h.add_prefix("~/.var/app/ru.linux_gaming.PortProton/data/prefixes/DEFAULT",
+                       game_user_reg(game));
+      },
+      "~/.var/app/ru.linux_gaming.PortProton/data/prefixes/DEFAULT" },
+    { "a second line, or a first that is not absolute, names nothing",
+      [](const prefix_home &h) {
+          h.write("~/.config/PortProton.conf", "PP\n" + h.at("PP2"));
+          h.add_prefix("PP/data/prefixes/DEFAULT", game_user_reg(game));
+          h.add_prefix("PP2/data/prefixes/DEFAULT", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
+      },
+      "" },
+};
+
+// Minigalaxy: prefix/ of each game in the install folder.
+const layout minigalaxy_layouts[] = {
+    { "install_dir of config.json",
+      [](const prefix_home &h) {
+          h.write("~/.config/minigalaxy/config.json", "{\"locale\": \"\", \"install_dir\": \"" +
+                                                          h.at("GOG") +
+                                                          "\", \"keep_installers\": false}");
+          h.add_prefix("GOG/Morvanthel/prefix", game_user_reg(game));
+      },
+      "GOG/Morvanthel/prefix" },
+    { "no settings: ~/GOG Games",
+      [](const prefix_home &h) {
+          h.add_prefix("~/GOG Games/Morvanthel/prefix", game_user_reg(game));
+      },
+      "~/GOG Games/Morvanthel/prefix" },
+    { "Flatpak, and XDG_CONFIG_HOME for the native one",
+      [](const prefix_home &h) {
+          setenv("XDG_CONFIG_HOME", h.at("conf").c_str(), 1);
+          h.write("conf/minigalaxy/config.json", "{\"install_dir\": \"" + h.at("a") + "\"}");
+          h.write("~/.var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json",
+                  "{\"install_dir\": \"" + h.at("b") + "\"}");
+          h.add_prefix("a/Other/prefix", other_reg());
+          h.add_prefix("b/Morvanthel/prefix", game_user_reg(game));
+      },
+      "b/Morvanthel/prefix" },
+    { "a relative install_dir names nothing; the game's folder is no prefix",
+      [](const prefix_home &h) {
+          h.write("~/.config/minigalaxy/config.json", "{\"install_dir\": \"GOG\"}");
+          h.add_prefix("GOG/Morvanthel/prefix", game_user_reg(game));
+          h.add_prefix("~/GOG Games/Morvanthel/pfx", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);
+      },
+      "" },
+};
+
+// Looks for the game in each layout of `layouts`, in the folder the test
+// started in unless the layout moves to another (where a path that is not
+// absolute would lead).
+template <size_t n> void check_layouts(const layout (&layouts)[n])
 {
+    const std::filesystem::path start = std::filesystem::current_path();
     for (const layout &l : layouts) {
         SCOPED_TRACE(l.what);
         prefix_home h;
         l.make(h);
         located r = locate();
+        std::filesystem::current_path(start);
         EXPECT_EQ(r.err, "");
         if (!*l.chosen) {
             EXPECT_EQ(r.folder, "<none>");
@@ -417,6 +634,36 @@ TEST(PrefixSearch, EachLauncherPlace)
         EXPECT_EQ(r.prefix, real_path(h.at(l.chosen)));
         EXPECT_EQ(r.out, make_found_in_line(h.at(l.chosen)));
     }
+}
+
+TEST(PrefixSearch, EachLauncherPlace)
+{
+    check_layouts(layouts);
+}
+
+TEST(PrefixSearch, Faugus)
+{
+    check_layouts(faugus_layouts);
+}
+
+TEST(PrefixSearch, Legendary)
+{
+    check_layouts(legendary_layouts);
+}
+
+TEST(PrefixSearch, Umu)
+{
+    check_layouts(umu_layouts);
+}
+
+TEST(PrefixSearch, PortProton)
+{
+    check_layouts(portproton_layouts);
+}
+
+TEST(PrefixSearch, Minigalaxy)
+{
+    check_layouts(minigalaxy_layouts);
 }
 
 TEST(PrefixSearch, WineprefixIsFinal)
@@ -479,6 +726,12 @@ TEST(PrefixSearch, NewestPrefixWins)
         { "c newest", 1000, 2000, 3000, true, "C:\\C\\" },
         { "a's system.reg counts when it has no user.reg", 4000, 3000, 1000, false, "C:\\A" },
         { "and loses when older", 500, 3000, 1000, false, "C:\\B\\" },
+        // Changed at once: the first by path (.cxoffice, .local, Games),
+        // whichever is listed first.
+        { "a and b at once", 3000, 3000, 1000, true, "C:\\A\\" },
+        { "a and c at once", 3000, 1000, 3000, true, "C:\\A\\" },
+        { "b and c at once", 1000, 3000, 3000, true, "C:\\B\\" },
+        { "all three at once", 2000, 2000, 2000, true, "C:\\A\\" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,11 +745,13 @@ TEST(PrefixSearch, NewestPrefixWins)
                              : c.folder[3] == 'B' ? steam + "2/pfx"
                                                   : "~/Games/Heroic/Prefixes/c";
         EXPECT_EQ(r.prefix, real_path(h.at(chosen)));
-        // The others, played last first.
+        // The others, played last first, and by path when changed at once.
         std::vector<std::pair<time_t, std::string>> others = {
             { c.a, "~/.cxoffice/a" }, { c.b, steam + "2/pfx" }, { c.c, "~/Games/Heroic/Prefixes/c" }
         };
-        std::sort(others.rbegin(), others.rend());
+        std::sort(others.begin(), others.end(), [](const auto &x, const auto &y) {
+            return x.first != y.first ? x.first > y.first : x.second < y.second;
+        });
         std::string commands;
         for (const auto &other : others)
             if (other.second != chosen)
@@ -516,6 +771,21 @@ TEST(PrefixSearch, UserRegTimeCountsEvenWhenSystemRegIsNewer)
     EXPECT_EQ(r.folder, "C:\\B\\");
     EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/b")) + make_others_line(1) +
                          make_other_holder_line(real_path(h.at("~/.cxoffice/a")), self));
+}
+
+// Two prefixes saved within one second: the later wins by its
+// nanoseconds, though the other comes first by path.
+TEST(PrefixSearch, SavedWithinOneSecondComparedByNanoseconds)
+{
+    prefix_home h;
+    std::string a = h.add_game("~/.cxoffice/a", "C:\\A", 0);
+    std::string b = h.add_game(steam + "2/pfx", "C:\\B", 0);
+    set_changed(a + "/user.reg", 5000, 200000000);
+    set_changed(b + "/user.reg", 5000, 700000000);
+    located r = locate();
+    EXPECT_EQ(r.folder, "C:\\B\\");
+    EXPECT_EQ(r.out, make_found_in_line(b) + make_others_line(1) +
+                         make_other_holder_line(real_path(a), self));
 }
 
 TEST(PrefixSearch, NotFoundSaysHowManyWereAsked)
@@ -554,8 +824,32 @@ TEST(PrefixSearch, WithoutHomeNothingIsSearched)
     }
 }
 
+// A HOME that is not an absolute path, here one that names the home from
+// the current folder, gives no place below it, as Wine refuses it.
+TEST(PrefixSearch, RelativeHomeGivesNoPlace)
+{
+    prefix_home h;
+    h.add_game("~/.wine", "C:\\Home", 1000);
+    h.add_game(steam + "1/pfx", "C:\\Steam", 1000);
+    const std::string relative = std::filesystem::relative(h.home).string();
+    setenv("HOME", relative.c_str(), 1);
+    run_environment env;
+    read_environment(&env);
+    wine_prefix_list list = {};
+    EXPECT_EQ(list_wine_prefixes(&env, &list), wine_ok);
+    EXPECT_EQ(list.count, 0u);
+    free_wine_prefixes(&list);
+    located r = locate();
+    EXPECT_EQ(r.folder, "<none>");
+    EXPECT_EQ(r.prefix, "<none>");
+    EXPECT_EQ(r.out, not_found + "HOME is " + relative +
+                         ", but it must be an absolute path (one starting with /), so no Wine "
+                         "prefix was looked in.\n");
+}
+
 // Broken files and links in every kind of place, before the one prefix
-// that holds the game (CrossOver's, the last place looked at).
+// that holds the game (in Minigalaxy's default folder, the last place
+// looked at).
 TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
 {
     prefix_home h;
@@ -586,21 +880,29 @@ TEST(PrefixSearch, HostileLayoutsDoNotStopTheSearch)
     h.write("~/.config/lutris/games/bad.yml", "game:\n  prefix: \"unclosed\n  prefix:\n");
     h.write("~/.local/share/bottles/bottles/B/placeholder.yml", "Path: /nonexistent/bottle\n");
     h.link("~/Games/loop", "loop");
-    h.add_game("~/.cxoffice/Morv", game, 1000);
+    h.write("~/.local/share/faugus-launcher/games.json", "[{\"prefix\": \"/unclosed\n" + junk);
+    h.write("~/.config/faugus-launcher/config.ini", junk);
+    h.write("~/.config/legendary/config.ini", "[a]\nwine_prefix = /nonexistent\n[" + junk);
+    h.write("~/.config/PortProton.conf", junk);
+    h.write("~/.config/minigalaxy/config.json", "{\"install_dir\": 7, " + junk);
+    h.add_game("~/GOG Games/Morv/prefix", game, 1000);
     located r = locate();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.folder, game + "\\");
-    EXPECT_EQ(r.out, make_found_in_line(h.at("~/.cxoffice/Morv")));
+    EXPECT_EQ(r.out, make_found_in_line(h.at("~/GOG Games/Morv/prefix")));
 }
 
 // Watches `paths` for opens; returns the inotify descriptor and fills
-// `names` with the watch of each path.
+// `names` with the watch of each path. The kernel merges an event into the
+// one before it when the two are alike and that one is not read yet, so
+// closes are watched too: they keep one open from the next apart. Opens
+// nested in one another (a folder, then its "." to list it) count as one.
 int watch_opens(const prefix_home &h, const std::vector<std::string> &paths,
                 std::map<int, std::string> *names)
 {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     for (const std::string &p : paths) {
-        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN);
+        int wd = fd < 0 ? -1 : inotify_add_watch(fd, h.at(p).c_str(), IN_OPEN | IN_CLOSE);
         EXPECT_GE(wd, 0) << p;
         (*names)[wd] = p;
     }
@@ -616,7 +918,8 @@ std::map<int, int> count_opens(int fd)
     while ((n = read(fd, buf, sizeof buf)) > 0)
         for (char *p = buf; p < buf + n;
              p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len)
-            opens[((struct inotify_event *)p)->wd]++;
+            if (((struct inotify_event *)p)->mask & IN_OPEN)
+                opens[((struct inotify_event *)p)->wd]++;
     close(fd);
     return opens;
 }
@@ -659,6 +962,53 @@ TEST(PrefixSearch, EachLibraryIsLookedIntoOnce)
     }
 }
 
+// A folder that Heroic's two keys for new games' prefixes name, once
+// through a link, is listed once; the same folder named as another kind of
+// place (Lutris's ~/Games) is listed for that too.
+TEST(PrefixSearch, EachFolderIsListedOnceForEachKind)
+{
+    for (bool games : { false, true }) {
+        SCOPED_TRACE(games ? "also ~/Games" : "Heroic's keys alone");
+        prefix_home h;
+        const std::string shared = games ? "~/Games" : "SD/Prefixes";
+        h.link("link", h.at(shared));
+        h.write("~/.config/heroic/config.json",
+                "{\"defaultSettings\":{\"defaultWinePrefixDir\":\"" + h.at(shared) +
+                    "\",\"defaultWinePrefix\":\"" + h.at("link") + "\"}}");
+        h.add_game(shared + "/Morvanthel", "C:\\Morv", 1000);
+        std::map<int, std::string> names;
+        int fd = watch_opens(h, { shared }, &names);
+        located r = locate();
+        std::map<int, int> opens = count_opens(fd);
+        EXPECT_EQ(r.folder, "C:\\Morv\\");
+        EXPECT_EQ(r.out, make_found_in_line(h.at(shared + "/Morvanthel"))) << "found once";
+        EXPECT_EQ(opens[names.begin()->first], games ? 2 : 1);
+    }
+}
+
+// Lutris files whose exe paths go into a folder and out again, each often
+// enough to spend the listings alone: together they list the folder no
+// more often than one of them may.
+TEST(PrefixSearch, TheListingsOfFoldersHoldForTheWholeSearch)
+{
+    prefix_home h;
+    h.folder("big/sub");
+    std::string exe = h.at("big");
+    for (int i = 0; i < 2 * case_listing_limit; i++)
+        exe += "/SUB/..";
+    for (int i = 0; i < 10; i++)
+        h.write("~/.config/lutris/games/g" + std::to_string(i) + ".yml",
+                "game:\n  exe: " + exe + "/x.exe\n");
+    h.write("~/.config/lutris/games/last.yml", "game:\n  prefix: ~/morv\n");
+    h.add_game("~/morv", "C:\\Morv", 1000);
+    std::map<int, std::string> names;
+    int fd = watch_opens(h, { "big" }, &names);
+    located r = locate();
+    std::map<int, int> opens = count_opens(fd);
+    EXPECT_EQ(r.folder, "C:\\Morv\\") << "a prefix named after them is still found";
+    EXPECT_EQ(opens[names.begin()->first], case_listing_limit);
+}
+
 // Launcher files that are links to a named pipe or a folder, in every
 // format's place: each is looked at and never opened, as some devices act
 // on an open.
@@ -671,6 +1021,12 @@ TEST(PrefixSearch, LauncherFilesThatAreNotRegularAreNotOpened)
         "~/.config/lutris/games/a.yml",
         "~/.local/share/bottles/data.yml",
         "~/.local/share/bottles/bottles/B/placeholder.yml",
+        "~/.local/share/faugus-launcher/games.json",
+        "~/.config/faugus-launcher/config.json",
+        "~/.config/faugus-launcher/config.ini",
+        "~/.config/legendary/config.ini",
+        "~/.config/PortProton.conf",
+        "~/.config/minigalaxy/config.json",
     };
     for (const char *target : { "fifo", "folder" }) {
         SCOPED_TRACE(target);
@@ -703,6 +1059,12 @@ TEST(PrefixSearch, EndlessAndRepeatingFilesEnd)
         "~/.config/lutris/games/a.yml",
         "~/.local/share/bottles/data.yml",
         "~/.local/share/bottles/bottles/B/placeholder.yml",
+        "~/.local/share/faugus-launcher/games.json",
+        "~/.config/faugus-launcher/config.json",
+        "~/.config/faugus-launcher/config.ini",
+        "~/.config/legendary/config.ini",
+        "~/.config/PortProton.conf",
+        "~/.config/minigalaxy/config.json",
     };
     for (const char *file : endless)
         h.link(file, "/proc/self/pagemap");

@@ -104,6 +104,9 @@ const text_case text_cases[] = {
     { "continuation swallows a key line",
       HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "w", true, 1,
       B("x\0") },
+    { "continuation with CRLF swallows a key line",
+      HEAD KEY "\"v\"=hex:01,\\\r\n[Software\\\\Other] 1\r\n\"w\"=\"x\"\r\n", vxn, "w", true, 1,
+      B("x\0") },
     { "swallowed key line is no key",
       HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w",
       false, 0, "" },
@@ -742,6 +745,63 @@ TEST(HiveFile, RewrittenWhileRead)
     EXPECT_GE(__atomic_load_n(rounds, __ATOMIC_RELAXED), 300u) << "the writer was too slow";
     EXPECT_GT(found, 0) << "not one lookup found a version";
     munmap(rounds, sizeof *rounds);
+}
+
+// Rewrites `file` in place once with `text`, as Wine saves a hive that is
+// a link: truncated, then written in the pieces of a stdio buffer.
+bool rewrite_once(const std::string &file, const std::string &text)
+{
+    int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+    bool written = fd >= 0;
+    for (size_t at = 0; written && at < text.size(); at += 4096) {
+        size_t n = text.size() - at < 4096 ? text.size() - at : 4096;
+        written = write(fd, text.data() + at, n) == (ssize_t)n;
+    }
+    return fd >= 0 && close(fd) == 0 && written;
+}
+
+// A hive rewritten once while it is read: the reader is stopped at its
+// first read of the file and the file rewritten whole, so the pass it is in
+// sees a mix of the two versions; the next pass reads the new one, which
+// must be found. Each round starts from the large version.
+TEST(HiveFile, RewrittenOnceWhileReadIsRead)
+{
+    temp_dir dir;
+    const std::string real = dir.path + "/real.reg", file = dir.path + "/system.reg";
+    const std::string values[2] = { std::string(6000, '\x11'), std::string(7000, '\x22') };
+    const std::string versions[2] = { hive_version(true, values[0]),
+                                      hive_version(false, values[1]) };
+    ASSERT_EQ(0, symlink("real.reg", file.c_str()));
+    int stopped = 0;
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(write_file(real, versions[0]));
+        int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_LE(0, watch);
+        ASSERT_LE(0, inotify_add_watch(watch, real.c_str(), IN_ACCESS));
+        pid_t reader = fork();
+        ASSERT_NE(-1, reader);
+        if (reader == 0) {
+            lookup r = look_up(file, vxn, "v", 0);
+            _exit(!r.found ? 1 : r.bytes == values[0] || r.bytes == values[1] ? 0 : 2);
+        }
+        char event[sizeof(struct inotify_event) + 256];
+        EXPECT_LT(0, read(watch, event, sizeof event)) << "no read was seen";
+        close(watch);
+        int status = 0;
+        // A reader that is done already was not rewritten under.
+        ASSERT_EQ(0, kill(reader, SIGSTOP));
+        ASSERT_EQ(reader, waitpid(reader, &status, WUNTRACED));
+        if (WIFSTOPPED(status)) {
+            stopped++;
+            EXPECT_TRUE(rewrite_once(real, versions[1]));
+            ASSERT_EQ(0, kill(reader, SIGCONT));
+            ASSERT_EQ(reader, waitpid(reader, &status, 0));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "1: not found, 2: other bytes; status " << status;
+    }
+    EXPECT_GT(stopped, 0) << "no reader was stopped while it read";
 }
 
 }  // namespace
