@@ -21,7 +21,7 @@ void print_line(const char *text)
     flush_output();
 }
 
-void print_escaped(const char *text)
+void write_escaped(const char *text)
 {
     while (*text) {
         size_t length;
@@ -36,6 +36,11 @@ void print_escaped(const char *text)
         }
         text += length;
     }
+}
+
+void print_escaped(const char *text)
+{
+    write_escaped(text);
     flush_output();
 }
 
@@ -69,10 +74,8 @@ bool is_shown_code_point(uint32_t c)
     return !bidi;
 }
 
-const char no_buffer_message[] = "Error: cannot allocate buffer.";
-
-void fail_out_of_memory(const char *message)
+void fail_out_of_memory(sentence_id line)
 {
-    print_line(message);
+    print_sentence(line);
     exit(-1);
 }

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/sentences.h"
+
 // Prints `text` and a line end, then flushes.
 void print_line(const char *text);
 
@@ -18,6 +20,9 @@ void print_text(const char *text);
 // are shown as \x and two hex digits per byte, so that such text cannot
 // move the cursor or rewrite what is on screen.
 void print_escaped(const char *text);
+
+// As print_escaped, but without the flush: a piece of a longer line.
+void write_escaped(const char *text);
 
 // Returns whether print_escaped shows `text` as it stands, every character
 // as itself: a line that holds it can then be pasted as it was printed.
@@ -34,11 +39,9 @@ void write_output(const char *bytes, size_t length);
 // screen before the tool waits.
 void flush_output(void);
 
-// The message of a run that ran out of memory for a buffer.
-extern const char no_buffer_message[];
-
-// Prints `message` and a line end, then ends the process with status -1.
-[[noreturn]] void fail_out_of_memory(const char *message);
+// Prints sentence `line` (sentence_no_buffer and the like) and a line end,
+// then ends the process with status -1.
+[[noreturn]] void fail_out_of_memory(sentence_id line);
 
 // Sets *length to the byte count of the character at the start of `text`
 // (not empty), at least 1, and returns whether it shows as itself: false

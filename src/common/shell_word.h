@@ -1,6 +1,7 @@
 // Words a player pastes into a shell, a POSIX one or fish: any text quoted
-// so that the shell hands it on unchanged, and the path of this program's
-// own file, which works from any folder. Only POSIX hosts build this file.
+// so that the shell hands it on unchanged (shell_quote.cc, on every host),
+// and the path of this program's own file, which works from any folder
+// (shell_word.cc, which only POSIX hosts build).
 #ifndef HOTFIX_COMMON_SHELL_WORD_H
 #define HOTFIX_COMMON_SHELL_WORD_H
 

@@ -1,11 +1,11 @@
-// The run sequence; the lines it prints are in messages.cc.
+// The run sequence; the sentences it prints are in common/sentences.cc.
 #include "front/dialogue.h"
 
 #include <ctype.h>
 
 #include "common/console.h"
+#include "common/sentences.h"
 #include "front/host_notes.h"
-#include "front/messages.h"
 #include "front/terminal_window.h"
 #include "front/wait_key.h"
 #include "locate/locate.h"
@@ -16,6 +16,18 @@ namespace {
 
 // How much of an answer line is thrown away after its first character.
 const long discard_limit = 2147483647;
+
+// The line said before the backup question for the database's side files
+// (side_file_bits, update/side_files.h) that a backup of static.db4 alone
+// would miss.
+const struct {
+    unsigned files;
+    sentence_id line;
+} side_file_lines[] = {
+    { side_file_wal, sentence_side_wal },
+    { side_file_hot_journal, sentence_side_journal },
+    { side_file_wal | side_file_hot_journal, sentence_side_both },
+};
 
 }  // namespace
 
@@ -45,7 +57,8 @@ int run_hotfix(const run_environment *env)
         return 0;
     if (window == terminal_window_missing)
         return -1;
-    print_line(front_text.banner);
+    print_sentence(sentence_title);
+    print_line("");
 
     install_location found;
     const char *folder = locate_install_folder(&platform_registry, env, &found);
@@ -56,26 +69,24 @@ int run_hotfix(const run_environment *env)
         return -1;
     }
 
-    print_text(front_text.found_prefix);
-    print_escaped(folder);
-    print_line(".");
+    print_sentence(sentence_found_at, { outside_value(folder) });
     unsigned side_files = find_side_files(found.database);
     print_database_location(&found, side_files);
 
-    print_text(front_text.ask_folder);
+    print_prompt(sentence_ask_folder);
     if (!ask_yes_no(stdin)) {
-        print_line(front_text.refuse_folder);
+        print_sentence(sentence_refuse_folder);
         print_refusal_advice(&found);
         wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }
-    for (const auto &side : front_text.side_file_lines)
+    for (const auto &side : side_file_lines)
         if (side.files == side_files)
-            print_line(side.line);
-    print_text(front_text.ask_backup);
+            print_sentence(side.line);
+    print_prompt(sentence_ask_backup);
     if (!ask_yes_no(stdin)) {
-        print_line(front_text.refuse_backup);
+        print_sentence(sentence_refuse_backup);
         wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
@@ -83,7 +94,7 @@ int run_hotfix(const run_environment *env)
 
     int status = apply_loot_fix(found.database);
     if (status == 0)
-        print_line(front_text.done);
+        print_sentence(sentence_done);
     wait_for_key();
     free_install_location(&found);
     return status;

@@ -81,7 +81,7 @@ void print_shell_word(const char *text)
 {
     char *word;
     if (quote_shell_word(text, &word) != shell_word_ok)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     print_escaped(word);
     free(word);
 }
@@ -93,9 +93,9 @@ char *read_program_path(void)
     char *program = nullptr;
     shell_word_status rc = read_own_program(&program);
     if (rc == shell_word_no_memory)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     if (rc != shell_word_ok && !(program = strdup(front_text.program_fallback)))
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     return program;
 }
 
@@ -203,7 +203,7 @@ unsigned long find_free_name(char *name, const char *real, const char *suffix, s
 {
     char *member = (char *)malloc(strlen(real) + strlen(suffix) + 32);
     if (!member)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     for (unsigned long number = 1;; number++) {
         make_numbered(name, real, suffix, number);
         size_t i = 0;
@@ -223,7 +223,7 @@ void print_kept_backup(const char *real)
 {
     char *name = (char *)malloc(strlen(real) + strlen(front_text.backup_suffix) + 32);
     if (!name)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     struct stat st;
     for (const char *suffix : set_suffixes) {
         strcat(strcat(strcpy(name, real), front_text.backup_suffix), suffix);
@@ -253,7 +253,7 @@ void print_backup_commands(const char *real, unsigned side_files)
     char *backup = (char *)malloc(room), *aside = (char *)malloc(room),
          *name = (char *)malloc(room);
     if (!backup || !aside || !name)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     if (find_free_name(backup, real, front_text.backup_suffix, set_size) > 1)
         print_kept_backup(real);
     find_free_name(aside, real, front_text.aside_suffix, 1);

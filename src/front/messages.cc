@@ -1,30 +1,7 @@
-// The table of the front's messages, the dialogue's and the Wine host's, in
-// the order of front_messages.
+// The table of the Wine host's messages, in the order of front_messages.
 #include "front/messages.h"
 
-#include "update/side_files.h"
-
 const front_messages front_text = {
-    // The dialogue.
-    "Morvanthel 1.11 loot hotfix\n",
-    "Morvanthel found at ",
-    "Is this correct? (y/n) ",
-    "Okay, aborting. Try running this with the same user profile as was used "
-    "for installing Morvanthel.",
-    "Did you create a backup copy of your Morvanthel\\export\\db\\static.db4? "
-    "If not, continue anyway? (y/n) ",
-    "Okay, aborting.",
-    "All done.",
-    {
-        { side_file_wal, "static.db4-wal beside the database holds changes not yet in it: "
-                         "back up both files, or start and quit the game first." },
-        { side_file_hot_journal, "static.db4-journal beside the database holds a change cut "
-                                 "short: back up both files, or start and quit the game first." },
-        { side_file_wal | side_file_hot_journal,
-          "static.db4-wal and static.db4-journal beside the database hold data not yet in it: "
-          "back up all three files, or start and quit the game first." },
-    },
-
     // The prefix chosen and the other holders.
     "Found in the Wine prefix ",
     "1 other Wine prefix holds Morvanthel too; to fix that one, run:",
@@ -82,8 +59,4 @@ const front_messages front_text = {
     "a folder), so the hotfix will not open the database: move it away, then run the hotfix "
     "again.",
 
-    // A double click with /proc not mounted: /proc/self/exe names the file.
-    "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
-    "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and run "
-    "./morvanthel-hotfix there.",
 };

@@ -1,28 +1,9 @@
-// Every line the player reads that the front prints: the dialogue's, and
-// those a POSIX host adds about the Wine prefixes (host_notes.h). The
-// locator and the update print only their own not-found and error lines.
+// The lines a POSIX host adds about the Wine prefixes (host_notes.h).
 #ifndef HOTFIX_FRONT_MESSAGES_H
 #define HOTFIX_FRONT_MESSAGES_H
 
 // One table: each field is a line, or a piece of one.
 struct front_messages {
-    // The dialogue.
-    const char *banner;
-    const char *found_prefix;
-    const char *ask_folder;
-    const char *refuse_folder;
-    const char *ask_backup;
-    const char *refuse_backup;
-    const char *done;
-
-    // Said before the backup question when the database has side files that a
-    // backup of static.db4 alone would miss (update/side_files.h): the line
-    // whose `files` are those there.
-    struct {
-        unsigned files;
-        const char *line;
-    } side_file_lines[3];
-
     // The prefix chosen and the other holders. Counts: singular, then plural
     // with the count (%zu); each is followed by commands.
     const char *found_in;
@@ -90,10 +71,6 @@ struct front_messages {
     // refuses to open the database then).
     const char *backup_unshown;
     const char *side_file_not_regular;
-
-    // Started with no terminal, why no terminal window opens when the
-    // program cannot name its own file to run there.
-    const char *window_without_own_file;
 };
 
 extern const front_messages front_text;

@@ -23,9 +23,9 @@
 
 #include "common/console.h"
 #include "common/environment.h"
+#include "common/sentences.h"
 #include "common/shell_word.h"
 #include "common/utf8.h"
-#include "front/messages.h"
 
 extern char **environ;
 
@@ -34,12 +34,8 @@ namespace {
 // window_mark_name (common/environment.h) is set in the environment of the
 // run in the window: that run never opens another window, and waits before
 // its early exits. Its value is the path of the FIFO on which the run tells
-// the program that started it that it runs in the window.
-const char window_title[] = "Morvanthel 1.11 loot hotfix";
-const char no_terminal_message[] =
-    "No terminal program was found to show the Morvanthel 1.11 loot hotfix in: "
-    "open a terminal in its folder and run ./morvanthel-hotfix there.";
-const char no_memory[] = "Error: cannot allocate memory for the terminal window.";
+// the program that started it that it runs in the window. The window's
+// title is sentence_title.
 
 // How a terminal program takes the command: as separate words, as one
 // word that it splits as a shell does, or as words that it joins and splits
@@ -138,14 +134,19 @@ const struct {
 // terminal. Then the rest of terminal_programs, in its order.
 const char *const generic_launchers[] = { "xdg-terminal-exec", "x-terminal-emulator" };
 
-// How the player is told when no terminal program starts, each followed
-// by the message as its last word. Started and left to run: the tool does
-// not wait for the player to close a dialog.
-const char *const notifiers[][5] = {
-    { "kdialog", "--title", window_title, "--error" },
-    { "zenity", "--error", "--title", window_title, "--text" },
-    { "notify-send", window_title },
-    { "xmessage" },
+// How the player is told when no terminal program starts: its words, the
+// title (sentence_title) when `titled`, more words, then the message as
+// its last word. Started and left to run: the tool does not wait for the
+// player to close a dialog.
+const struct {
+    const char *before[3];
+    bool titled;
+    const char *after[1];
+} notifiers[] = {
+    { { "kdialog", "--title" }, true, { "--error" } },
+    { { "zenity", "--error", "--title" }, true, { "--text" } },
+    { { "notify-send" }, true, {} },
+    { { "xmessage" }, false, {} },
 };
 
 bool is_set(const char *value)
@@ -255,7 +256,7 @@ char *join(const char *a, const char *b)
     size_t la = strlen(a), lb = strlen(b);
     char *out = (char *)malloc(la + lb + 1);
     if (!out)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(sentence_no_window_memory);
     memcpy(out, a, la);
     memcpy(out + la, b, lb + 1);
     return out;
@@ -283,7 +284,7 @@ char *find_in_path(const char *path, const char *name)
         if (length > 0 && p[0] == '/') {
             char *candidate = (char *)malloc(length + strlen(name) + 2);
             if (!candidate)
-                fail_out_of_memory(no_memory);
+                fail_out_of_memory(sentence_no_window_memory);
             memcpy(candidate, p, length);
             candidate[length] = '/';
             strcpy(candidate + length + 1, name);
@@ -487,7 +488,7 @@ void make_environment(const run_environment *env, const char *mark, child_enviro
         count++;
     out->entries = (char **)malloc((count + 4) * sizeof *out->entries);
     if (!out->entries)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(sentence_no_window_memory);
     size_t n = 0, made = 0;
     for (size_t i = 0; i < count; i++)
         if (!sets(environ[i], window_mark_name) && !sets(environ[i], "LD_LIBRARY_PATH") &&
@@ -578,12 +579,12 @@ start_outcome start_terminal(const terminal_program &program, const char *file,
     if (program.title_flag)
         argv[n++] = program.title_flag;
     if (program.title_prefix)
-        argv[n++] = title = join(program.title_prefix, window_title);
+        argv[n++] = title = join(program.title_prefix, find_sentence(sentence_title));
     if (program.run_option)
         argv[n++] = program.run_option;
     char *word = nullptr;
     if (program.form == command_shell_word && quote_shell_word(start->own, &word) != shell_word_ok)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(sentence_no_window_memory);
     argv[n++] = word ? word : start->own;
     argv[n] = nullptr;
     pid_t pid;
@@ -641,20 +642,26 @@ start_outcome try_terminals(const run_environment *env, terminal_start *start)
     return start_failed;
 }
 
-// Starts the first notifier in PATH's value `search` that can be started,
-// with `message`, without waiting for it.
-void tell_player(const char *search, const char *message)
+// Prints sentence `message`, then starts the first notifier in PATH's
+// value `search` that can be started, with it, without waiting for it.
+void tell_player(const char *search, sentence_id message)
 {
+    print_sentence(message);
     for (const auto &notifier : notifiers) {
-        char *path = find_in_path(search, notifier[0]);
+        char *path = find_in_path(search, notifier.before[0]);
         if (!path)
             continue;
         const char *argv[7];
         size_t n = 0;
-        for (const char *word : notifier)
+        for (const char *word : notifier.before)
             if (word)
                 argv[n++] = word;
-        argv[n++] = message;
+        if (notifier.titled)
+            argv[n++] = find_sentence(sentence_title);
+        for (const char *word : notifier.after)
+            if (word)
+                argv[n++] = word;
+        argv[n++] = find_sentence(message);
         argv[n] = nullptr;
         pid_t pid;
         int status = posix_spawn(&pid, path, nullptr, nullptr, (char *const *)argv, environ);
@@ -676,10 +683,9 @@ terminal_window_status open_terminal_window(const run_environment *env)
     char *own = nullptr;
     shell_word_status found = read_own_program(&own);
     if (found == shell_word_no_memory)
-        fail_out_of_memory(no_memory);
+        fail_out_of_memory(sentence_no_window_memory);
     if (found != shell_word_ok) {
-        print_line(front_text.window_without_own_file);
-        tell_player(env->path, front_text.window_without_own_file);
+        tell_player(env->path, sentence_window_without_own_file);
         return terminal_window_missing;
     }
 
@@ -700,8 +706,7 @@ terminal_window_status open_terminal_window(const run_environment *env)
     if (outcome == start_shown)
         return terminal_window_shown;
 
-    print_line(no_terminal_message);
-    tell_player(env->path, no_terminal_message);
+    tell_player(env->path, sentence_no_terminal);
     return terminal_window_missing;
 }
 

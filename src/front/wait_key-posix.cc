@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/sentences.h"
 #include "front/terminal_window.h"
 
 namespace {
-
-const char pause_prompt[] = "Press any key to continue . . . ";
 
 // The signals whose default action ends the process, besides the
 // real-time ones (SIGRTMIN to SIGRTMAX, known only at run time). The wait
@@ -100,7 +99,7 @@ void restore_and_stop(int)
 
 void wait_for_key(void)
 {
-    print_text(pause_prompt);
+    print_prompt(sentence_pause);
 
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
         // Read through stdio, which may already hold piped bytes.

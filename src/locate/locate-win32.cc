@@ -54,7 +54,7 @@ const char *locate_install_folder(const reg_backend *registry, const run_environ
     found->database = convert_to_utf8(windows_path);
     free(windows_path);
     if (!found->database)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     return found->folder;
 }
 

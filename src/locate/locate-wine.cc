@@ -50,7 +50,7 @@ named_prefix_fault diagnose_named_prefix(const char *named, char **inner)
         return named_is_without_game;
     char *path = join_path(named, proton_prefix);
     if (!path)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     if (check_wine_prefix(path, nullptr) != wine_ok) {
         free(path);
         return named_is_not_prefix;
@@ -115,7 +115,7 @@ char *copy_text(const char *text)
 {
     char *copy = strdup(text);
     if (!copy)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     return copy;
 }
 
@@ -138,7 +138,7 @@ const char *keep_folder(char *folder, const char *prefix, install_location *foun
     char *windows_path = join_database_path(folder);
     char *shown;
     if (!map_drive_paths(prefix, windows_path, &found->database, &shown))
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     found->database_reachable = strcmp(found->database, unreachable_host_path) != 0;
     if (found->database_reachable)
         found->database_shown = shown;
@@ -156,11 +156,11 @@ const char *search_launchers(const reg_backend *registry, const run_environment 
     found->source = prefix_from_search;
     wine_prefix_list list = {};
     if (list_wine_prefixes(env, &list) != wine_ok)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     const wine_prefix **holders =
         (const wine_prefix **)malloc((list.count ? list.count : 1) * sizeof *holders);
     if (!holders)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     const wine_prefix *best = nullptr;
     size_t holding = 0;
     char *folder = search_prefixes(registry, home_prefix, list, &best, holders, &holding);
@@ -186,7 +186,7 @@ const char *locate_install_folder(const reg_backend *registry, const run_environ
     *found = {};
     char *prefix = nullptr;
     if (find_default_prefix(env, &prefix) == wine_no_memory)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     char *folder = read_folder_in(registry, prefix);
     const char *result = folder;
     if (folder) {

@@ -25,10 +25,6 @@ const install_source install_sources[] = {
       "InstallLocation", "" },
 };
 
-const char no_folder_buffer[] = "Error: cannot allocate second buffer.";
-const char not_found[] = "Cannot find your Morvanthel installation. Try running this with the same "
-                         "user profile as was used for installing Morvanthel.";
-
 }  // namespace
 
 const char database_relative[] = "export\\db\\static.db4";
@@ -52,7 +48,7 @@ char *read_registry_string(const reg_backend *registry, reg_hive hive, const cha
     reg_key key;
     long rc = registry->open_key(registry, hive, path, &key);
     if (rc == reg_no_memory)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     if (rc != reg_ok)
         return nullptr;
 
@@ -61,7 +57,7 @@ char *read_registry_string(const reg_backend *registry, reg_hive hive, const cha
     if (rc != reg_ok) {
         registry->close_key(key);
         if (rc == reg_no_memory)
-            fail_out_of_memory(no_buffer_message);
+            fail_out_of_memory(sentence_no_buffer);
         return nullptr;
     }
 
@@ -71,7 +67,7 @@ char *read_registry_string(const reg_backend *registry, reg_hive hive, const cha
         buffer = (unsigned char *)malloc(bytes);
     if (!buffer) {
         registry->close_key(key);
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     }
 
     uint32_t capacity = size + 1;
@@ -81,7 +77,7 @@ char *read_registry_string(const reg_backend *registry, reg_hive hive, const cha
     if (rc != reg_ok || type != reg_type_sz) {
         free(buffer);
         if (rc == reg_no_memory)
-            fail_out_of_memory(no_buffer_message);
+            fail_out_of_memory(sentence_no_buffer);
         return nullptr;
     }
     buffer[count < capacity ? count : capacity] = 0;
@@ -98,7 +94,7 @@ char *read_install_folder(const reg_backend *registry)
         char *folder = (char *)malloc(length + extra + install_folder_reserve_bytes);
         if (!folder) {
             free(text);
-            fail_out_of_memory(no_folder_buffer);
+            fail_out_of_memory(sentence_no_folder_buffer);
         }
         memcpy(folder, text, length);
         memcpy(folder + length, source.append, extra + 1);
@@ -113,7 +109,7 @@ char *join_database_path(const char *folder)
     size_t length = strlen(folder);
     char *path = (char *)malloc(length + sizeof database_relative);
     if (!path)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     memcpy(path, folder, length);
     memcpy(path + length, database_relative, sizeof database_relative);
     return path;
@@ -121,5 +117,5 @@ char *join_database_path(const char *folder)
 
 void print_not_found(void)
 {
-    print_line(not_found);
+    print_sentence(sentence_not_found);
 }

@@ -3,10 +3,9 @@
 #include "update/loot_fix.h"
 
 #include <sqlite3.h>
-#include <stdio.h>
 #include <stdlib.h>
 
-#include "common/console.h"
+#include "common/sentences.h"
 #include "update/side_files.h"
 
 namespace {
@@ -23,18 +22,13 @@ const size_t rename_pair_texts = sizeof rename_pairs / sizeof *rename_pairs;
 // The loop takes the texts two at a time: a lone text would bind past the end.
 static_assert(rename_pair_texts % 2 == 0, "rename_pairs holds whole pairs");
 
-const char closing[] = " while closing the database.";
-
 }  // namespace
 
-int check_result(int result, int expected, const char *suffix)
+int check_result(int result, int expected, sentence_id step)
 {
     if (result == expected)
         return 0;
-    char error[24];
-    snprintf(error, sizeof error, "Error %d", result);
-    print_text(error);
-    print_line(suffix);
+    print_sentence(step, { number_value(result) });
     return -1;
 }
 
@@ -50,30 +44,30 @@ int apply_loot_fix(const char *host_path)
     // SQLite's open would wait on a FIFO where a side file goes, before
     // any call could fail.
     int rc = check_side_files_regular(host_path);
-    if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
+    if (check_result(rc, SQLITE_OK, sentence_error_opening) != 0)
         goto end;
 
     // Read-write without create: a missing database must never be made.
     rc = sqlite3_open_v2(host_path, &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
+    if (check_result(rc, SQLITE_OK, sentence_error_opening) != 0)
         goto end;
 
     rc = sqlite3_prepare_v2(db, update_statement, -1, &stmt, nullptr);
-    if (check_result(rc, SQLITE_OK, " while preparing the statement.") != 0)
+    if (check_result(rc, SQLITE_OK, sentence_error_preparing) != 0)
         goto end;
 
     for (size_t i = 0; i < rename_pair_texts; i++) {
         rc = sqlite3_bind_text(stmt, 1, rename_pairs[i++], -1, SQLITE_STATIC);
-        if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
+        if (check_result(rc, SQLITE_OK, sentence_error_binding) != 0)
             goto end;
         rc = sqlite3_bind_text(stmt, 2, rename_pairs[i], -1, SQLITE_STATIC);
-        if (check_result(rc, SQLITE_OK, " while binding arguments.") != 0)
+        if (check_result(rc, SQLITE_OK, sentence_error_binding) != 0)
             goto end;
         rc = sqlite3_step(stmt);
-        if (check_result(rc, SQLITE_DONE, " while stepping the statement.") != 0)
+        if (check_result(rc, SQLITE_DONE, sentence_error_stepping) != 0)
             goto end;
         rc = sqlite3_reset(stmt);
-        if (check_result(rc, SQLITE_OK, " while resetting the statement.") != 0)
+        if (check_result(rc, SQLITE_OK, sentence_error_resetting) != 0)
             goto end;
     }
 
@@ -81,16 +75,16 @@ int apply_loot_fix(const char *host_path)
     // close would fail again: neither is called twice.
     rc = sqlite3_finalize(stmt);
     stmt = nullptr;
-    if (check_result(rc, SQLITE_OK, " while finalizing the statement.") != 0)
+    if (check_result(rc, SQLITE_OK, sentence_error_finalizing) != 0)
         goto end;
     rc = sqlite3_close(db);
     db = nullptr;
-    if (check_result(rc, SQLITE_OK, closing) != 0)
+    if (check_result(rc, SQLITE_OK, sentence_error_closing) != 0)
         goto end;
     // A hot journal left behind is a change the next opener rolls back:
     // the close has failed, even where the delete said it succeeded.
     rc = check_no_hot_journal(host_path);
-    status = check_result(rc, SQLITE_OK, closing);
+    status = check_result(rc, SQLITE_OK, sentence_error_closing);
 
 end:
     // A failed open still leaves a connection to close; a failed prepare

@@ -2,6 +2,8 @@
 #ifndef HOTFIX_UPDATE_LOOT_FIX_H
 #define HOTFIX_UPDATE_LOOT_FIX_H
 
+#include "common/sentences.h"
+
 // Opens the database at `host_path` (the host's name for it, in UTF-8, as
 // the locator mapped it), runs the rename statement once per rename pair
 // and closes it. Returns 0 when every call
@@ -12,8 +14,9 @@
 // "Error 10 while opening the database.").
 int apply_loot_fix(const char *host_path);
 
-// Returns 0 when `result` equals `expected`; otherwise prints "Error ", the
-// result in decimal and `suffix`, then a line end, and returns -1.
-int check_result(int result, int expected, const char *suffix);
+// Returns 0 when `result` equals `expected`; otherwise prints the error
+// line `step` (sentence_error_opening and the like) with the result in
+// decimal, and returns -1.
+int check_result(int result, int expected, sentence_id step);
 
 #endif

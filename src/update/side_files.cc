@@ -25,7 +25,7 @@ sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
     char *journal = (char *)malloc(size + sizeof "-journal");
     char *wal = (char *)malloc(size + sizeof "-wal");
     if (!full || !journal || !wal)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     sqlite3_filename names = nullptr;
     // SQLITE_OK_SYMLINK (links resolved) is a success too.
     if ((vfs->xFullPathname(vfs, host_path, (int)size, full) & 0xff) == SQLITE_OK) {
@@ -33,7 +33,7 @@ sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
         strcat(strcpy(wal, full), "-wal");
         names = sqlite3_create_filename(full, journal, wal, 0, nullptr);
         if (!names)
-            fail_out_of_memory(no_buffer_message);
+            fail_out_of_memory(sentence_no_buffer);
     }
     free(full);
     free(journal);
@@ -55,7 +55,7 @@ int open_read_only(sqlite3_vfs *vfs, sqlite3_filename name, int flags, sqlite3_f
 {
     *file = (sqlite3_file *)calloc(1, (size_t)vfs->szOsFile);
     if (!*file)
-        fail_out_of_memory(no_buffer_message);
+        fail_out_of_memory(sentence_no_buffer);
     flags |= SQLITE_OPEN_READONLY;
     int rc = vfs->xOpen(vfs, name, *file, flags, &flags);
     if (rc != SQLITE_OK) {

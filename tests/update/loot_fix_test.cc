@@ -213,8 +213,8 @@ TEST(ApplyLootFix, WriteProtectedDatabase)
 TEST(CheckResult, PrintsTheCodeAndSuffixOnlyOnMismatch)
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_result(101, 101, " while stepping the statement."), 0);
-    EXPECT_EQ(check_result(5, 0, " while closing the database."), -1);
+    EXPECT_EQ(check_result(101, 101, sentence_error_stepping), 0);
+    EXPECT_EQ(check_result(5, 0, sentence_error_closing), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error 5 while closing the database.\n");
 }
 
