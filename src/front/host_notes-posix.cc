@@ -20,8 +20,8 @@
 #include <time.h>
 
 #include "common/console.h"
+#include "common/sentences.h"
 #include "common/shell_word.h"
-#include "front/messages.h"
 #include "update/side_files.h"
 
 namespace {
@@ -50,6 +50,35 @@ const size_t set_size = sizeof set_suffixes / sizeof *set_suffixes;
 const char copy_start[] = "dd if=";
 const char copy_middle[] = " of=";
 const char copy_end[] = " conv=excl status=none";
+const char command_joint[] = " && ";
+
+// What follows the database's name in its backup's, and in the folder that
+// the undo moves the live side files into. SQLite finds the copies of the
+// side files beside the copy under its name, so the copies are one
+// database as the originals are.
+const char backup_suffix[] = ".backup";
+const char aside_suffix[] = ".before-undo";
+
+// When an earlier backup was last written, in local time (strftime).
+const char backup_time_format[] = "%Y-%m-%d %H:%M";
+
+// The program when /proc/self/exe cannot be read (no /proc mounted): the
+// name the download's README runs it by, from the folder that holds it.
+const char program_fallback[] = "./morvanthel-hotfix";
+
+// What is wrong with WINEPREFIX, by the locator's diagnosis.
+const struct {
+    named_prefix_fault fault;
+    sentence_id line;
+} named_lines[] = {
+    { named_is_empty, sentence_named_empty },
+    { named_is_relative, sentence_named_relative },
+    { named_is_tilde, sentence_named_tilde },
+    { named_is_missing, sentence_named_missing },
+    { named_is_without_game, sentence_named_without_game },
+    { named_is_not_prefix, sentence_named_not_prefix },
+    { named_is_inner_prefix, sentence_named_inner_prefix },
+};
 
 // The undo command, run by sh in whatever shell it is pasted into, on its
 // words: $1 the database, $2 the backup, $3 a new folder. The live side
@@ -65,25 +94,12 @@ const char undo_start[] =
     R"(cp "$2$s" "$1$s"; fi; done' sh )";
 
 // Prints `one` when `count` is 1, else `many` with the count.
-void print_count(size_t count, const char *one, const char *many)
+void print_count(size_t count, sentence_id one, sentence_id many)
 {
-    if (count == 1) {
-        print_line(one);
-        return;
-    }
-    char line[200];
-    snprintf(line, sizeof line, many, count);
-    print_line(line);
-}
-
-// Prints `text` as one word quoted for the shell, its controls escaped.
-void print_shell_word(const char *text)
-{
-    char *word;
-    if (quote_shell_word(text, &word) != shell_word_ok)
-        fail_out_of_memory(sentence_no_buffer);
-    print_escaped(word);
-    free(word);
+    if (count == 1)
+        print_sentence(one);
+    else
+        print_sentence(many, { number_value((long)count) });
 }
 
 // Returns this program's path: its own file, else the name the READMEs
@@ -94,84 +110,48 @@ char *read_program_path(void)
     shell_word_status rc = read_own_program(&program);
     if (rc == shell_word_no_memory)
         fail_out_of_memory(sentence_no_buffer);
-    if (rc != shell_word_ok && !(program = strdup(front_text.program_fallback)))
+    if (rc != shell_word_ok && !(program = strdup(program_fallback)))
         fail_out_of_memory(sentence_no_buffer);
     return program;
 }
 
-// Prints the line of the command that runs this program on `prefix`, or,
-// when the terminal would show a word of it escaped, the line that says
-// why there is none.
+// Prints the line of the command that runs this program on `prefix`, or
+// on the placeholder when `prefix` is null; or, when the terminal would
+// show a word of it escaped, the line that says why there is none.
 void print_command(const char *prefix)
 {
     char *program = read_program_path();
-    if (!is_shown_text(prefix)) {
-        print_text("  ");
-        print_escaped(prefix);
-        print_line(front_text.prefix_unshown);
-    } else if (!is_shown_text(program)) {
-        print_line(front_text.program_unshown);
-    } else {
-        print_text(front_text.command_start);
-        print_shell_word(prefix);
-        print_text(" ");
-        print_shell_word(program);
-        print_line("");
-    }
+    if (prefix && !is_shown_text(prefix))
+        print_sentence(sentence_prefix_unshown, { outside_value(prefix) });
+    else if (!is_shown_text(program))
+        print_sentence(sentence_program_unshown);
+    else if (prefix)
+        print_sentence(sentence_command, { shell_word_value(prefix), shell_word_value(program) });
+    else
+        print_sentence(sentence_command_any_prefix, { shell_word_value(program) });
     free(program);
 }
 
 // After the not-found message for a WINEPREFIX: what is wrong with `named`.
 void explain_named_prefix(const char *named, const install_location *found)
 {
-    // A table on the stack: front_text is no constant, so a static one
-    // would be set up at its first use, behind the C++ runtime's guard.
-    const struct {
-        named_prefix_fault fault;
-        const char *end;
-    } ends[] = {
-        { named_is_relative, front_text.named_relative },
-        { named_is_tilde, front_text.named_tilde },
-        { named_is_missing, front_text.named_missing },
-        { named_is_without_game, front_text.named_without_game },
-    };
-    if (found->named_fault == named_is_empty) {
-        print_line(front_text.named_empty);
-        return;
-    }
-    print_text(front_text.named_prefix);
-    print_escaped(named);
-    for (const auto &e : ends) {
-        if (e.fault == found->named_fault) {
-            print_line(e.end);
-            return;
-        }
-    }
-    print_text(front_text.named_not_prefix);
-    if (found->named_fault == named_is_inner_prefix) {
-        print_text(front_text.named_inner_prefix);
-        print_escaped(found->inner_prefix);
-        print_line("?");
-    } else {
-        print_line(".");
-    }
+    const sentence_value values[] = { outside_value(named), outside_value(found->inner_prefix) };
+    for (const auto &named_line : named_lines)
+        if (named_line.fault == found->named_fault)
+            print_sentence(named_line.line, values, found->inner_prefix ? 2 : 1);
 }
 
 // Prints the prefix the search chose, how many others hold the game, and
 // the commands for the first of those others.
 void print_chosen(const install_location *found)
 {
-    print_text(front_text.found_in);
-    print_escaped(found->prefix);
-    print_line("");
+    print_sentence(sentence_found_in, { outside_value(found->prefix) });
     if (found->others_count == 0)
         return;
-    print_count(found->others_count, front_text.others_one, front_text.others_many);
+    print_count(found->others_count, sentence_others_one, sentence_others_many);
     for (size_t i = 0; i < found->others_count; i++) {
         if (i == others_named) {
-            char line[64];
-            snprintf(line, sizeof line, front_text.others_more, found->others_count - i);
-            print_line(line);
+            print_sentence(sentence_others_more, { number_value((long)(found->others_count - i)) });
             break;
         }
         print_command(found->others[i]);
@@ -221,24 +201,20 @@ unsigned long find_free_name(char *name, const char *real, const char *suffix, s
 // is there.
 void print_kept_backup(const char *real)
 {
-    char *name = (char *)malloc(strlen(real) + strlen(front_text.backup_suffix) + 32);
+    char *name = (char *)malloc(strlen(real) + strlen(backup_suffix) + 32);
     if (!name)
         fail_out_of_memory(sentence_no_buffer);
     struct stat st;
     for (const char *suffix : set_suffixes) {
-        strcat(strcat(strcpy(name, real), front_text.backup_suffix), suffix);
+        strcat(strcat(strcpy(name, real), backup_suffix), suffix);
         if (lstat(name, &st) == 0)
             break;
     }
     char when[64] = "";
     struct tm local;
     if (localtime_r(&st.st_mtime, &local))
-        strftime(when, sizeof when, front_text.backup_time_format, &local);
-    print_text(front_text.backup_kept);
-    print_text(when);
-    print_text(front_text.backup_kept_end);
-    print_escaped(name);
-    print_line("");
+        strftime(when, sizeof when, backup_time_format, &local);
+    print_sentence(sentence_backup_kept, { plain_value(when), outside_value(name) });
     free(name);
 }
 
@@ -248,42 +224,43 @@ void print_kept_backup(const char *real)
 // backup is there already, the line that names it.
 void print_backup_commands(const char *real, unsigned side_files)
 {
-    size_t room =
-        strlen(real) + strlen(front_text.backup_suffix) + strlen(front_text.aside_suffix) + 32;
-    char *backup = (char *)malloc(room), *aside = (char *)malloc(room),
-         *name = (char *)malloc(room);
-    if (!backup || !aside || !name)
+    // Each copied file's name and its backup's, and the aside folder.
+    const size_t file_count = sizeof backup_files / sizeof *backup_files;
+    size_t room = strlen(real) + strlen(backup_suffix) + strlen(aside_suffix) + 32;
+    char *names = (char *)malloc((2 * file_count + 2) * room);
+    if (!names)
         fail_out_of_memory(sentence_no_buffer);
-    if (find_free_name(backup, real, front_text.backup_suffix, set_size) > 1)
+    char *backup = names, *aside = names + room;
+    if (find_free_name(backup, real, backup_suffix, set_size) > 1)
         print_kept_backup(real);
-    find_free_name(aside, real, front_text.aside_suffix, 1);
+    find_free_name(aside, real, aside_suffix, 1);
 
-    print_text(front_text.backup_command);
-    const char *joint = "";
-    for (const auto &file : backup_files) {
+    // One copy for each file that is there, joined.
+    sentence_value copies[6 * file_count];
+    size_t n = 0;
+    for (size_t i = 0; i < file_count; i++) {
+        const auto &file = backup_files[i];
         if (file.file && !(side_files & file.file))
             continue;
-        print_text(joint);
-        print_text(copy_start);
-        print_shell_word(strcat(strcpy(name, real), file.suffix));
-        print_text(copy_middle);
-        print_shell_word(strcat(strcpy(name, backup), file.suffix));
-        print_text(copy_end);
-        joint = front_text.command_joint;
+        char *from = names + (2 + 2 * i) * room, *to = from + room;
+        strcat(strcpy(from, real), file.suffix);
+        strcat(strcpy(to, backup), file.suffix);
+        if (n > 0)
+            copies[n++] = plain_value(command_joint);
+        copies[n++] = plain_value(copy_start);
+        copies[n++] = shell_word_value(from);
+        copies[n++] = plain_value(copy_middle);
+        copies[n++] = shell_word_value(to);
+        copies[n++] = plain_value(copy_end);
     }
-    print_line("");
+    print_sentence(sentence_backup_command, { pieces_value(copies, n) });
 
-    print_text(front_text.undo_command);
-    print_text(undo_start);
-    print_shell_word(real);
-    print_text(" ");
-    print_shell_word(backup);
-    print_text(" ");
-    print_shell_word(aside);
-    print_line("");
-    free(backup);
-    free(aside);
-    free(name);
+    const sentence_value undo[] = {
+        plain_value(undo_start),  shell_word_value(real), plain_value(" "),
+        shell_word_value(backup), plain_value(" "),       shell_word_value(aside),
+    };
+    print_sentence(sentence_undo_command, { pieces_value(undo, sizeof undo / sizeof *undo) });
+    free(names);
 }
 
 }  // namespace
@@ -296,14 +273,12 @@ void print_location_notes(const install_location *found, const run_environment *
         return;
     }
     if (found->source == prefix_no_home) {
-        print_line(front_text.no_home);
+        print_sentence(sentence_no_home);
     } else if (found->source == prefix_home_refused) {
-        print_text(front_text.home_refused);
-        print_escaped(env->home);
-        print_line(front_text.home_refused_end);
+        print_sentence(sentence_home_refused, { outside_value(env->home) });
     } else if (found->source == prefix_from_search) {
-        print_count(found->looked_count, front_text.looked_one, front_text.looked_many);
-        print_command(front_text.prefix_placeholder);
+        print_count(found->looked_count, sentence_looked_one, sentence_looked_many);
+        print_command(nullptr);
     } else if (found->named_fault != named_is_fine) {
         explain_named_prefix(env->wineprefix, found);
     }
@@ -314,22 +289,18 @@ void print_database_location(const install_location *found, unsigned side_files)
     char real[PATH_MAX];
     struct stat st;
     if (!found->database_reachable) {
-        print_line(front_text.database_unreachable);
+        print_sentence(sentence_database_unreachable);
     } else if (stat(found->database, &st) == 0 && S_ISREG(st.st_mode) &&
                realpath(found->database, real)) {
-        print_text(front_text.database_here);
-        print_escaped(real);
-        print_line("");
+        print_sentence(sentence_database_here, { outside_value(real) });
         if (side_files & side_file_not_regular)
-            print_line(front_text.side_file_not_regular);
+            print_sentence(sentence_side_file_not_regular);
         else if (!is_shown_text(real))
-            print_line(front_text.backup_unshown);
+            print_sentence(sentence_backup_unshown);
         else
             print_backup_commands(real, side_files);
     } else {
-        print_text(front_text.database_missing);
-        print_escaped(found->database_shown);
-        print_line(front_text.database_missing_end);
+        print_sentence(sentence_database_missing, { outside_value(found->database_shown) });
     }
 }
 
@@ -337,6 +308,6 @@ void print_refusal_advice(const install_location *found)
 {
     if (!found->found_by_search)
         return;
-    print_line(front_text.choose_another);
-    print_command(front_text.prefix_placeholder);
+    print_sentence(sentence_choose_another);
+    print_command(nullptr);
 }
