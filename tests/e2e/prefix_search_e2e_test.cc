@@ -22,6 +22,7 @@
 #include "support/loot_db.h"
 #include "support/prefix_home.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/wine_fixture_gate.h"
 
@@ -397,6 +398,37 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
         EXPECT_EQ(pasted.status, 0);
         EXPECT_EQ(read_loot_names(database(elsewhere)), fixed);
     }
+}
+
+// A program whose path the terminal shows escaped gives no command, after
+// a search in vain and after a refusal alike: pasted, the escaped path
+// would name another file.
+TEST(PrefixSearchRun, NoCommandForAProgramWhosePathShowsEscaped)
+{
+    temp_dir bin;
+    std::string folder = bin.path + "/tools\x1b[2K";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::string program = folder + "/morvanthel-hotfix";
+    ASSERT_TRUE(std::filesystem::copy_file(HOTFIX_BINARY, program));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+
+    prefix_home h;
+    tool_run r = run_home("y\ny\n\n", program);
+    EXPECT_EQ(r.out, say.banner + say.not_found +
+                         "Looked in 0 Wine prefixes; if the game is in another one, run this "
+                         "with its folder in place of <prefix>:\n" +
+                         program_unshown_line);
+    EXPECT_EQ(r.status, 255);
+
+    std::string chosen = add_game_to_fix(h, steam + "1/pfx", 1000);
+    r = run_home("n\n", program);
+    EXPECT_EQ(r.out, say.banner + make_found_in_line(chosen) + asked_folder(chosen) +
+                         say.refuse_folder +
+                         "To fix the game in another Wine prefix, run this with its folder in "
+                         "place of <prefix>:\n" +
+                         program_unshown_line);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_loot_names(database(chosen)), broken);
 }
 
 // Without HOME, or with one that is not an absolute path, which Wine

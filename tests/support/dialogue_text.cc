@@ -88,6 +88,10 @@ std::string make_unshown_holder_line(const std::string &shown)
            ": no command is given for it, as the terminal cannot show its path as typed.\n";
 }
 
+const char program_unshown_line[] =
+    "  No command is given, as the terminal cannot show this program's path as typed; move the "
+    "program to a folder with a plain name.\n";
+
 std::string make_database_line(const std::string &database, bool present,
                                const std::vector<std::string> &sides)
 {

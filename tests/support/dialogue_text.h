@@ -62,6 +62,9 @@ extern const char side_not_regular_line[];
 // The Linux build's line in place of the command for another prefix at
 // `shown` (escaped) when the terminal does not show its path as typed.
 std::string make_unshown_holder_line(const std::string &shown);
+// The Linux build's line in place of every command when the terminal does
+// not show the program's own path as typed.
+extern const char program_unshown_line[];
 
 // Returns `text` as one word quoted for a POSIX shell or fish, in single
 // quotes.

@@ -218,4 +218,28 @@ TEST(CheckResult, PrintsTheCodeAndSuffixOnlyOnMismatch)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error 5 while closing the database.\n");
 }
 
+// The error line of each step of the update: the lines the player and the
+// README read, with the step each names.
+TEST(CheckResult, NamesEachStepInItsLine)
+{
+    const struct {
+        sentence_id step;
+        const char *line;
+    } steps[] = {
+        { sentence_error_opening, "Error 14 while opening the database.\n" },
+        { sentence_error_preparing, "Error 14 while preparing the statement.\n" },
+        { sentence_error_binding, "Error 14 while binding arguments.\n" },
+        { sentence_error_stepping, "Error 14 while stepping the statement.\n" },
+        { sentence_error_resetting, "Error 14 while resetting the statement.\n" },
+        { sentence_error_finalizing, "Error 14 while finalizing the statement.\n" },
+        { sentence_error_closing, "Error 14 while closing the database.\n" },
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.line);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(check_result(14, 0, s.step), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), s.line);
+    }
+}
+
 }  // namespace
