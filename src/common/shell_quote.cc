@@ -2,8 +2,7 @@
 // player pastes, though only a POSIX host has sentences with such words.
 #include "common/shell_word.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include "common/text.h"
 
 namespace {
 
@@ -34,27 +33,16 @@ const char *find_quoted_inside(char c)
 
 shell_word_status quote_shell_word(const char *text, char **word)
 {
-    size_t length = 2;
-    for (const char *p = text; *p; p++) {
+    growing_text out = {};
+    bool ok = append_char(&out, '\'') == text_ok;
+    for (const char *p = text; ok && *p; p++) {
         const char *inside = find_quoted_inside(*p);
-        length += inside ? strlen(inside) : 1;
+        ok = (inside ? append_text(&out, inside) : append_char(&out, *p)) == text_ok;
     }
-    char *out = (char *)malloc(length + 1);
-    if (!out)
+    if (!ok || append_char(&out, '\'') != text_ok) {
+        free_text(&out);
         return shell_word_no_memory;
-    char *w = out;
-    *w++ = '\'';
-    for (const char *p = text; *p; p++) {
-        const char *inside = find_quoted_inside(*p);
-        if (inside) {
-            memcpy(w, inside, strlen(inside));
-            w += strlen(inside);
-        } else {
-            *w++ = *p;
-        }
     }
-    *w++ = '\'';
-    *w = 0;
-    *word = out;
+    *word = take_text(&out);
     return shell_word_ok;
 }

@@ -61,25 +61,27 @@ int run_hotfix(const run_environment *env)
     print_line("");
 
     install_location found;
-    const char *folder = locate_install_folder(&platform_registry, env, &found);
+    locate_status located = locate_install_folder(&platform_registry, env, &found);
     print_location_notes(&found, env);
-    if (!folder) {
+    if (located != locate_found) {
         wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }
 
-    print_sentence(sentence_found_at, { outside_value(folder) });
-    unsigned side_files = find_side_files(found.database);
+    print_sentence(sentence_found_at, { outside_value(found.folder) });
+    database_files files;
+    name_database_files(found.database, &files);
+    unsigned side_files = find_side_files(&files);
     print_database_location(&found, side_files);
 
+    int status = -1;
     print_prompt(sentence_ask_folder);
     if (!ask_yes_no(stdin)) {
         print_sentence(sentence_refuse_folder);
         print_refusal_advice(&found);
         wait_before_early_exit(env);
-        free_install_location(&found);
-        return -1;
+        goto end;
     }
     for (const auto &side : side_file_lines)
         if (side.files == side_files)
@@ -88,14 +90,15 @@ int run_hotfix(const run_environment *env)
     if (!ask_yes_no(stdin)) {
         print_sentence(sentence_refuse_backup);
         wait_before_early_exit(env);
-        free_install_location(&found);
-        return -1;
+        goto end;
     }
 
-    int status = apply_loot_fix(found.database);
+    status = apply_loot_fix(&files);
     if (status == 0)
         print_sentence(sentence_done);
     wait_for_key();
+end:
+    free_database_files(&files);
     free_install_location(&found);
     return status;
 }

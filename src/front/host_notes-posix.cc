@@ -5,23 +5,22 @@
 // the file is there, else the name the update opens with the drive's link
 // resolved. Below a database that is there come the command that backs it
 // up, its side files included, to names where nothing is yet, and the one
-// that undoes the fix from that backup. The hints for another prefix give
-// the whole command, ready to paste; paths from the environment and the
-// file system are printed escaped, and a command whose words would show
-// escaped is not given, as it would paste as another path.
+// that undoes the fix from that backup. The locator judged all of that on
+// the host (locate/locate.h): this file only puts it into sentences
+// (common/sentences.h). The hints for another prefix give the whole
+// command, ready to paste; paths from the environment and the file system
+// are printed escaped, and a command whose words would show escaped is not
+// given, as it would paste as another path.
 #include "front/host_notes.h"
 
-#include <errno.h>
-#include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include "common/console.h"
 #include "common/sentences.h"
 #include "common/shell_word.h"
+#include "common/text.h"
 #include "update/side_files.h"
 
 namespace {
@@ -37,12 +36,6 @@ const struct {
     { side_file_hot_journal, "-journal" },
 };
 
-// The names of a set of files that SQLite reads as one database, each
-// named by what follows the database's: a backup's name is free only when
-// all of these are, so that no stale side file joins the new copy.
-const char *const set_suffixes[] = { "", "-wal", "-journal", "-shm" };
-const size_t set_size = sizeof set_suffixes / sizeof *set_suffixes;
-
 // The copy of one file in the backup command. dd's conv=excl fails, and
 // says so, when its output is there already: cp -n skips such a file
 // silently with status 0 in some versions of GNU cp and with 1 in others,
@@ -51,13 +44,6 @@ const char copy_start[] = "dd if=";
 const char copy_middle[] = " of=";
 const char copy_end[] = " conv=excl status=none";
 const char command_joint[] = " && ";
-
-// What follows the database's name in its backup's, and in the folder that
-// the undo moves the live side files into. SQLite finds the copies of the
-// side files beside the copy under its name, so the copies are one
-// database as the originals are.
-const char backup_suffix[] = ".backup";
-const char aside_suffix[] = ".before-undo";
 
 // When an earlier backup was last written, in local time (strftime).
 const char backup_time_format[] = "%Y-%m-%d %H:%M";
@@ -146,105 +132,54 @@ void explain_named_prefix(const char *named, const install_location *found)
 void print_chosen(const install_location *found)
 {
     print_sentence(sentence_found_in, { outside_value(found->prefix) });
-    if (found->others_count == 0)
+    const prefix_search_report &search = found->search;
+    if (search.others_count == 0)
         return;
-    print_count(found->others_count, sentence_others_one, sentence_others_many);
-    for (size_t i = 0; i < found->others_count; i++) {
+    print_count(search.others_count, sentence_others_one, sentence_others_many);
+    for (size_t i = 0; i < search.others_count; i++) {
         if (i == others_named) {
-            print_sentence(sentence_others_more, { number_value((long)(found->others_count - i)) });
+            print_sentence(sentence_others_more, { number_value((long)(search.others_count - i)) });
             break;
         }
-        print_command(found->others[i]);
+        print_command(search.others[i]);
     }
 }
 
-// Returns whether anything is at `path`, a dangling link included; what
-// cannot be looked at counts as there.
-bool check_taken(const char *path)
+// Prints the line that names the first backup of the database in *found,
+// which is there, and when it was last written.
+void print_kept_backup(const install_location *found)
 {
-    struct stat st;
-    return lstat(path, &st) == 0 || errno != ENOENT;
-}
-
-// Writes into `name` (room for the path, the suffix, a number and a side
-// file's suffix) `real` with `suffix` and, past the first, `-number`.
-void make_numbered(char *name, const char *real, const char *suffix, unsigned long number)
-{
-    if (number == 1)
-        sprintf(name, "%s%s", real, suffix);
-    else
-        sprintf(name, "%s%s-%lu", real, suffix, number);
-}
-
-// Returns the number of the first name of `real` with `suffix` (see
-// make_numbered) at which none of the first `members` of set_suffixes is
-// taken, and leaves that name in `name`.
-unsigned long find_free_name(char *name, const char *real, const char *suffix, size_t members)
-{
-    char *member = (char *)malloc(strlen(real) + strlen(suffix) + 32);
-    if (!member)
-        fail_out_of_memory(sentence_no_buffer);
-    for (unsigned long number = 1;; number++) {
-        make_numbered(name, real, suffix, number);
-        size_t i = 0;
-        while (i < members && !check_taken(strcat(strcpy(member, name), set_suffixes[i])))
-            i++;
-        if (i == members) {
-            free(member);
-            return number;
-        }
-    }
-}
-
-// Prints the line that names the first backup of `real`, which is there,
-// and when it was last written: the time of the first of its files that
-// is there.
-void print_kept_backup(const char *real)
-{
-    char *name = (char *)malloc(strlen(real) + strlen(backup_suffix) + 32);
-    if (!name)
-        fail_out_of_memory(sentence_no_buffer);
-    struct stat st;
-    for (const char *suffix : set_suffixes) {
-        strcat(strcat(strcpy(name, real), backup_suffix), suffix);
-        if (lstat(name, &st) == 0)
-            break;
-    }
     char when[64] = "";
     struct tm local;
-    if (localtime_r(&st.st_mtime, &local))
+    time_t changed = (time_t)found->kept_changed;
+    if (localtime_r(&changed, &local))
         strftime(when, sizeof when, backup_time_format, &local);
-    print_sentence(sentence_backup_kept, { plain_value(when), outside_value(name) });
-    free(name);
+    print_sentence(sentence_backup_kept, { plain_value(when), outside_value(found->kept_backup) });
 }
 
-// Prints the line with the command that copies the database at `real`
-// and its `side_files` to the first free backup set, and the line with
-// the command that puts that set back in their place; before them, when a
-// backup is there already, the line that names it.
-void print_backup_commands(const char *real, unsigned side_files)
+// Prints the line with the command that copies the database in *found,
+// at `real`, and its `side_files` to the first free backup set, and the
+// line with the command that puts that set back in their place; before
+// them, when a backup is there already, the line that names it.
+void print_backup_commands(const install_location *found, const char *real, unsigned side_files)
 {
-    // Each copied file's name and its backup's, and the aside folder.
-    const size_t file_count = sizeof backup_files / sizeof *backup_files;
-    size_t room = strlen(real) + strlen(backup_suffix) + strlen(aside_suffix) + 32;
-    char *names = (char *)malloc((2 * file_count + 2) * room);
-    if (!names)
-        fail_out_of_memory(sentence_no_buffer);
-    char *backup = names, *aside = names + room;
-    if (find_free_name(backup, real, backup_suffix, set_size) > 1)
-        print_kept_backup(real);
-    find_free_name(aside, real, aside_suffix, 1);
+    if (found->kept_backup)
+        print_kept_backup(found);
 
-    // One copy for each file that is there, joined.
+    // One copy for each file that is there, joined: the names of the file
+    // and of its copy, and the command's pieces around them.
+    const size_t file_count = sizeof backup_files / sizeof *backup_files;
+    char *names[2 * file_count] = {};
     sentence_value copies[6 * file_count];
     size_t n = 0;
     for (size_t i = 0; i < file_count; i++) {
         const auto &file = backup_files[i];
         if (file.file && !(side_files & file.file))
             continue;
-        char *from = names + (2 + 2 * i) * room, *to = from + room;
-        strcat(strcpy(from, real), file.suffix);
-        strcat(strcpy(to, backup), file.suffix);
+        char *from = names[2 * i] = join_texts(real, file.suffix);
+        char *to = names[2 * i + 1] = join_texts(found->backup, file.suffix);
+        if (!from || !to)
+            fail_out_of_memory(sentence_no_buffer);
         if (n > 0)
             copies[n++] = plain_value(command_joint);
         copies[n++] = plain_value(copy_start);
@@ -254,13 +189,14 @@ void print_backup_commands(const char *real, unsigned side_files)
         copies[n++] = plain_value(copy_end);
     }
     print_sentence(sentence_backup_command, { pieces_value(copies, n) });
+    for (char *name : names)
+        free(name);
 
     const sentence_value undo[] = {
-        plain_value(undo_start),  shell_word_value(real), plain_value(" "),
-        shell_word_value(backup), plain_value(" "),       shell_word_value(aside),
+        plain_value(undo_start),         shell_word_value(real), plain_value(" "),
+        shell_word_value(found->backup), plain_value(" "),       shell_word_value(found->aside),
     };
     print_sentence(sentence_undo_command, { pieces_value(undo, sizeof undo / sizeof *undo) });
-    free(names);
 }
 
 }  // namespace
@@ -268,7 +204,7 @@ void print_backup_commands(const char *real, unsigned side_files)
 void print_location_notes(const install_location *found, const run_environment *env)
 {
     if (found->folder) {
-        if (found->found_by_search)
+        if (found->search.found)
             print_chosen(found);
         return;
     }
@@ -277,7 +213,7 @@ void print_location_notes(const install_location *found, const run_environment *
     } else if (found->source == prefix_home_refused) {
         print_sentence(sentence_home_refused, { outside_value(env->home) });
     } else if (found->source == prefix_from_search) {
-        print_count(found->looked_count, sentence_looked_one, sentence_looked_many);
+        print_count(found->search.looked_count, sentence_looked_one, sentence_looked_many);
         print_command(nullptr);
     } else if (found->named_fault != named_is_fine) {
         explain_named_prefix(env->wineprefix, found);
@@ -286,27 +222,25 @@ void print_location_notes(const install_location *found, const run_environment *
 
 void print_database_location(const install_location *found, unsigned side_files)
 {
-    char real[PATH_MAX];
-    struct stat st;
-    if (!found->database_reachable) {
+    const char *shown = found->database_shown;
+    if (found->database_state == database_unreachable) {
         print_sentence(sentence_database_unreachable);
-    } else if (stat(found->database, &st) == 0 && S_ISREG(st.st_mode) &&
-               realpath(found->database, real)) {
-        print_sentence(sentence_database_here, { outside_value(real) });
+    } else if (found->database_state == database_present) {
+        print_sentence(sentence_database_here, { outside_value(shown) });
         if (side_files & side_file_not_regular)
             print_sentence(sentence_side_file_not_regular);
-        else if (!is_shown_text(real))
+        else if (!is_shown_text(shown))
             print_sentence(sentence_backup_unshown);
         else
-            print_backup_commands(real, side_files);
+            print_backup_commands(found, shown, side_files);
     } else {
-        print_sentence(sentence_database_missing, { outside_value(found->database_shown) });
+        print_sentence(sentence_database_missing, { outside_value(shown) });
     }
 }
 
 void print_refusal_advice(const install_location *found)
 {
-    if (!found->found_by_search)
+    if (!found->search.found)
         return;
     print_sentence(sentence_choose_another);
     print_command(nullptr);
