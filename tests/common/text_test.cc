@@ -94,6 +94,10 @@ TEST(JoinTexts, JoinsAndCopies)
         EXPECT_STREQ(joined, c.joined);
         free(joined);
     }
+    char *path = join_around("/home/you", '/', ".wine");
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "/home/you/.wine");
+    free(path);
     char *copy = copy_text("/home/you/.wine");
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "/home/you/.wine");
