@@ -19,7 +19,7 @@ add_custom_command(TARGET morvanthel-hotfix POST_BUILD
 
 # The players' text, with Linux line ends, and the archive's name, which
 # scripts/package-linux.sh reads.
-configure_file(${PROJECT_SOURCE_DIR}/res/README-linux.txt.in
-               ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE UNIX)
+include(${PROJECT_SOURCE_DIR}/cmake/players-readme.cmake)
+write_players_readme(linux ${CMAKE_BINARY_DIR}/README.txt)
 file(WRITE ${CMAKE_BINARY_DIR}/package-name
      "morvanthel-hotfix-${PROJECT_VERSION}-linux-x86_64\n")
