@@ -142,8 +142,8 @@ run_in_root() {
         fail "folder line missing"
     grep -qxF "On this computer the database is $db" "$work/$run.out" &&
         pass "the database's path on this computer" || fail "database line missing"
-    grep -qxF "To back it up, run: cp '$db' '$db.backup'" "$work/$run.out" &&
-        pass "the backup's cp line" || fail "cp line missing"
+    grep -qxF "To back it up, run: dd if='$db' of='$db.backup' conv=excl status=none" "$work/$run.out" &&
+        pass "the backup's command" || fail "backup command missing"
     grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
     rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
     expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
