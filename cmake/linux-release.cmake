@@ -2,7 +2,10 @@
 # it runs on any x86_64 Linux whatever its libraries (glibc's static code is
 # built for kernels from 3.2 on), and a stripped file. The unstripped link
 # result is kept beside it as morvanthel-hotfix.unstripped, so that its
-# symbols can be checked.
+# symbols can be checked. The program has no dynamic section and no
+# interpreter, and calls nothing that a static glibc could only carry out
+# by loading NSS or gconv modules (the home folder comes from $HOME alone);
+# scripts/test-release.sh checks all three.
 if(HOTFIX_SYSTEM_SQLITE)
   message(FATAL_ERROR "The Linux download carries its own SQLite: leave HOTFIX_SYSTEM_SQLITE off.")
 endif()
