@@ -142,8 +142,10 @@ run_in_root() {
         fail "folder line missing"
     grep -qxF "On this computer the database is $db" "$work/$run.out" &&
         pass "the database's path on this computer" || fail "database line missing"
-    grep -qxF "To back it up, run: dd if='$db' of='$db.backup' conv=excl status=none" "$work/$run.out" &&
-        pass "the backup's command" || fail "backup command missing"
+    grep -qxF "To back it up, run: dd if='$db' of='$db.backup' conv=excl status=none" \
+        "$work/$run.out" && pass "the backup's line" || fail "backup line missing"
+    grep -qF "To undo the fix later, run: sh -c '" "$work/$run.out" &&
+        pass "the undo's line" || fail "undo line missing"
     grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
     rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
     expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
@@ -187,8 +189,9 @@ grep -qxF "  WINEPREFIX='<prefix>' './morvanthel-hotfix'" "$work/bare.out" &&
 # As a double click in a file manager starts it: no controlling terminal
 # (setsid), nothing on standard input, a graphical session. The program
 # must start the terminal program on PATH, here a stand-in that logs its
-# arguments and runs the command; the run there has no terminal of its
-# own, so it reads the stand-in's answers as piped ones.
+# arguments and runs the command on a terminal of its own (script), typing
+# the answers; the run there tells the program that it started, and that
+# program then ends, before the window does.
 echo "== a double click: the program from the archive opens a terminal window"
 # Absolute: the program passes over relative folders of PATH.
 desk=$PWD/$work/desktop
@@ -198,20 +201,32 @@ cat >"$desk/bin/xterm" <<'EOF'
 #!/bin/sh
 printf '%s\n' "$@" >"$STAND_IN_LOG"
 for last; do :; done
-printf 'y\ny\nk' | "$last"
+PATH=/usr/bin:/bin
+{ printf 'y\ny\nk'; sleep 3; } | script -qec "exec '$last'" /dev/null >"$STAND_IN_LOG.window" 2>&1
+echo "$?" >"$STAND_IN_LOG.status"
 EOF
 chmod +x "$desk/bin/xterm"
 own=$(cd "$work/$name" && pwd)/morvanthel-hotfix
 setsid=$(command -v setsid)
 status=0
-env -i PATH="$desk/bin" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" STAND_IN_LOG="$desk/args" \
-    "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
+env -i PATH="$desk/bin" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" \
+    STAND_IN_LOG="$desk/args" "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
 cat "$desk/out"
-[ "$status" -eq 0 ] && pass "exit status 0 in the window" || fail "window run: exit status $status"
+[ "$status" -eq 0 ] && pass "exit status 0 once the window has started" ||
+    fail "window run: exit status $status"
+tick=0
+while [ ! -s "$desk/args.status" ] && [ "$tick" -lt 300 ]; do
+    sleep 0.1
+    tick=$((tick + 1))
+done
+tr -d '\r' <"$desk/args.window"
+[ "$(cat "$desk/args.status" 2>/dev/null)" = 0 ] && pass "exit status 0 in the window" ||
+    fail "in the window: exit status $(cat "$desk/args.status" 2>/dev/null)"
 [ "$(cat "$desk/args" 2>/dev/null)" = "$(printf '%s\n' -T 'Morvanthel 1.11 loot hotfix' -e "$own")" ] &&
     pass "xterm started with the title and the program's own path" ||
     fail "xterm started with: $(cat "$desk/args" 2>/dev/null)"
-grep -q 'All done\.$' "$desk/out" && pass "All done. in the window" || fail "no 'All done.' in the window"
+tr -d '\r' <"$desk/args.window" | grep -q 'All done\.$' && pass "All done. in the window" ||
+    fail "no 'All done.' in the window"
 rows=$(sqlite3 "$desk/prefix/drive_c/Games/Morvanthel/export/db/static.db4" \
     'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
 [ "$rows" = 'loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small ' ] &&
