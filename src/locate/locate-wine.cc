@@ -1,9 +1,11 @@
 // The locator on a POSIX host. $WINEPREFIX names the prefix, as it does for
 // Wine; without it ~/.wine is asked first, and then every prefix the game
 // launchers keep. When several hold the game, the one played last wins: its
-// user.reg (or else system.reg) changed last. What it finds, the chosen
-// prefix and the database's path mapped onto that prefix's drives
-// included, goes into the caller's value; the front prints it.
+// user.reg (or else system.reg) changed last, to the nanosecond; of those
+// changed at once, the first by path. What it finds, the chosen prefix, the
+// database's path mapped onto that prefix's drives, the other holders and
+// what is wrong with WINEPREFIX included, goes into the caller's value; the
+// front prints it.
 #include "locate/locate.h"
 
 #include <limits.h>
