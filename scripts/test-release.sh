@@ -142,8 +142,10 @@ run_in_root() {
         fail "folder line missing"
     grep -qxF "On this computer the database is $db" "$work/$run.out" &&
         pass "the database's path on this computer" || fail "database line missing"
-    grep -qxF "To back it up, run: cp '$db' '$db.backup'" "$work/$run.out" &&
-        pass "the backup's cp line" || fail "cp line missing"
+    grep -qxF "To back it up, run: dd if='$db' of='$db.backup' conv=excl status=none" \
+        "$work/$run.out" && pass "the backup's line" || fail "backup line missing"
+    grep -qF "To undo the fix later, run: sh -c '" "$work/$run.out" &&
+        pass "the undo's line" || fail "undo line missing"
     grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
     rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
     expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
@@ -187,8 +189,9 @@ grep -qxF "  WINEPREFIX='<prefix>' './morvanthel-hotfix'" "$work/bare.out" &&
 # As a double click in a file manager starts it: no controlling terminal
 # (setsid), nothing on standard input, a graphical session. The program
 # must start the terminal program on PATH, here a stand-in that logs its
-# arguments and runs the command; the run there has no terminal of its
-# own, so it reads the stand-in's answers as piped ones.
+# arguments and runs the command on a terminal of its own (script), typing
+# the answers; the run there tells the program that it started, and that
+# program then ends, before the window does.
 echo "== a double click: the program from the archive opens a terminal window"
 # Absolute: the program passes over relative folders of PATH.
 desk=$PWD/$work/desktop
@@ -198,20 +201,32 @@ cat >"$desk/bin/xterm" <<'EOF'
 #!/bin/sh
 printf '%s\n' "$@" >"$STAND_IN_LOG"
 for last; do :; done
-printf 'y\ny\nk' | "$last"
+PATH=/usr/bin:/bin
+{ printf 'y\ny\nk'; sleep 3; } | script -qec "exec '$last'" /dev/null >"$STAND_IN_LOG.window" 2>&1
+echo "$?" >"$STAND_IN_LOG.status"
 EOF
 chmod +x "$desk/bin/xterm"
 own=$(cd "$work/$name" && pwd)/morvanthel-hotfix
 setsid=$(command -v setsid)
 status=0
-env -i PATH="$desk/bin" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" STAND_IN_LOG="$desk/args" \
-    "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
+env -i PATH="$desk/bin" DISPLAY=:0 HOME="$desk" WINEPREFIX="$desk/prefix" \
+    STAND_IN_LOG="$desk/args" "$setsid" -w "$own" </dev/null >"$desk/out" 2>&1 || status=$?
 cat "$desk/out"
-[ "$status" -eq 0 ] && pass "exit status 0 in the window" || fail "window run: exit status $status"
+[ "$status" -eq 0 ] && pass "exit status 0 once the window has started" ||
+    fail "window run: exit status $status"
+tick=0
+while [ ! -s "$desk/args.status" ] && [ "$tick" -lt 300 ]; do
+    sleep 0.1
+    tick=$((tick + 1))
+done
+tr -d '\r' <"$desk/args.window"
+[ "$(cat "$desk/args.status" 2>/dev/null)" = 0 ] && pass "exit status 0 in the window" ||
+    fail "in the window: exit status $(cat "$desk/args.status" 2>/dev/null)"
 [ "$(cat "$desk/args" 2>/dev/null)" = "$(printf '%s\n' -T 'Morvanthel 1.11 loot hotfix' -e "$own")" ] &&
     pass "xterm started with the title and the program's own path" ||
     fail "xterm started with: $(cat "$desk/args" 2>/dev/null)"
-grep -q 'All done\.$' "$desk/out" && pass "All done. in the window" || fail "no 'All done.' in the window"
+tr -d '\r' <"$desk/args.window" | grep -q 'All done\.$' && pass "All done. in the window" ||
+    fail "no 'All done.' in the window"
 rows=$(sqlite3 "$desk/prefix/drive_c/Games/Morvanthel/export/db/static.db4" \
     'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
 [ "$rows" = 'loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small ' ] &&
@@ -241,24 +256,30 @@ for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'ba
     'Error 10 while closing the database.' 'WINEPREFIX=/run/media/mmcblk0p1/steamapps/compatdata/'; do
     grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
 done
+# What the zip's README alone tells stays out of this one.
+for text in 'SmartScreen' 'Get-FileHash' 'morvanthel-hotfix.exe'; do
+    if grep -qF -- "$text" "$readme"; then fail "README holds the Windows text '$text'"; fi
+done
 # Named apart from the Windows zip's SHA256SUMS-win32, for one release page.
 sums=SHA256SUMS-linux-x86_64
 
-# readme_commands FILE: prints the commands of FILE's first indented block
+# readme_commands FILE N: prints the commands of FILE's Nth indented block
 # that goes from `cd ~/Downloads` to `chmod +x morvanthel-hotfix`.
 readme_commands() {
-    sed -n '/^ *cd ~\/Downloads$/,/^ *chmod +x morvanthel-hotfix$/{s/^ *//;p;}' "$1" |
-        sed '/^chmod/q'
+    awk -v want="$2" '
+        /^ *cd ~\/Downloads$/ { n++; on = n == want }
+        on { sub(/^ */, ""); print }
+        on && /^chmod \+x morvanthel-hotfix$/ { on = 0 }' "$1"
 }
 
-# run_readme FILE NAME: runs those commands as a player would, in a home
-# whose Downloads holds the archive and its checksum; the program must be
-# unpacked there, executable and the built one.
+# run_readme FILE NAME N: runs the Nth block's commands as a player would,
+# in a home whose Downloads holds the archive and its checksum; the program
+# must be unpacked there, executable and the built one.
 run_readme() {
     home=$PWD/$work/readme-$2
     mkdir -p "$home/Downloads"
     cp "$archive" "$out/$sums" "$home/Downloads/"
-    commands=$(readme_commands "$1")
+    commands=$(readme_commands "$1" "$3")
     [ -n "$commands" ] || { fail "$2: no commands from cd ~/Downloads to chmod"; return; }
     printf '%s\n' "$commands" | sed 's/^/    /'
     if (cd "$home" && HOME=$home sh -eu -c "$commands") >"$work/readme-$2.out" 2>&1; then
@@ -271,12 +292,19 @@ run_readme() {
         fail "$2: no executable $name/morvanthel-hotfix in Downloads"
 }
 
-echo "== the READMEs' commands"
-run_readme "$readme" README.txt
+# The first block checks the download; the Steam Deck's follows.
+echo "== the README's commands"
+blocks=$(grep -c '^ *cd ~/Downloads$' "$readme" || true)
+[ "$blocks" -ge 2 ] || fail "README.txt has $blocks blocks from cd ~/Downloads, not the two"
+run_readme "$readme" README.txt 1
 case $commands in *"sha256sum -c $sums"*) ;; *) fail "README.txt does not check $sums" ;; esac
 grep -qxF "$name.tar.gz: OK" "$work/readme-README.txt.out" && pass "README.txt: the checksum holds" ||
     fail "README.txt: sha256sum said $(cat "$work/readme-README.txt.out")"
-run_readme README.md README.md
+block=2
+while [ "$block" -le "$blocks" ]; do
+    run_readme "$readme" "README.txt-$block" "$block"
+    block=$((block + 1))
+done
 
 # As README.md tells: SQLite's tarball placed by hand into a new build
 # folder, configured without the network and with an npm that fails.

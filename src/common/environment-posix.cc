@@ -18,4 +18,8 @@ void read_environment(run_environment *env)
     env->xdg_current_desktop = getenv("XDG_CURRENT_DESKTOP");
     env->path = getenv("PATH");
     env->window_mark = getenv(window_mark_name);
+    env->ld_library_path = getenv("LD_LIBRARY_PATH");
+    env->system_ld_library_path = getenv("SYSTEM_LD_LIBRARY_PATH");
+    env->steam_runtime = getenv("STEAM_RUNTIME");
+    env->ld_preload = getenv("LD_PRELOAD");
 }

@@ -27,6 +27,14 @@ struct run_environment {
     const char *xdg_current_desktop;
     const char *path;
     const char *window_mark;
+    // What Steam sets for the programs it starts, kept out of the terminal
+    // program's environment: its runtime's library path (SYSTEM_LD_LIBRARY_PATH
+    // holds the one it replaced, STEAM_RUNTIME marks it as Steam's) and its
+    // overlay in LD_PRELOAD.
+    const char *ld_library_path;
+    const char *system_ld_library_path;
+    const char *steam_runtime;
+    const char *ld_preload;
 };
 
 // Name of the variable set in the environment of the run in a terminal

@@ -40,7 +40,10 @@ bool ask_yes_no(FILE *in)
 int run_hotfix(const run_environment *env)
 {
     // Started with no terminal, the dialogue moves to a window of its own.
-    if (open_terminal_window(env) == terminal_window_missing)
+    terminal_window_status window = open_terminal_window(env);
+    if (window == terminal_window_shown)
+        return 0;
+    if (window == terminal_window_missing)
         return -1;
     print_line(front_text.banner);
 

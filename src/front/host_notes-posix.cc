@@ -6,10 +6,14 @@
 // resolved. Below a database that is there come the command that backs it
 // up, its side files included, to names where nothing is yet, and the one
 // that undoes the fix from that backup. The locator judged all of that on
-// the host (locate/locate.h): this file only puts it into lines. The hints for another prefix give
-// the whole command, ready to paste; paths from the environment and the
-// file system are printed escaped, and a command whose words would show
-// escaped is not given, as it would paste as another path.
+// the host (locate/locate.h): this file only puts it into lines. The hints
+// for another prefix give the whole command, ready to paste, and after a
+// search in vain or an answer n, the command with <prefix> for the player
+// to fill in; after the not-found line comes what is wrong with WINEPREFIX
+// or HOME, or how many prefixes were looked in. Paths from the environment
+// and the file system are printed escaped, and a command whose words would
+// show escaped is not given, as it would paste as another path; a side file
+// that is no regular file is named in place of the commands.
 #include "front/host_notes.h"
 
 #include <stdio.h>

@@ -77,4 +77,9 @@ const front_messages front_text = {
     "static.db4-wal or static.db4-journal beside it is not a regular file (a pipe, a device or "
     "a folder), so the hotfix will not open the database: move it away, then run the hotfix "
     "again.",
+
+    // A double click with /proc not mounted: /proc/self/exe names the file.
+    "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
+    "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and run "
+    "./morvanthel-hotfix there.",
 };

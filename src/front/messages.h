@@ -86,6 +86,10 @@ struct front_messages {
     // refuses to open the database then).
     const char *backup_unshown;
     const char *side_file_not_regular;
+
+    // Started with no terminal, why no terminal window opens when the
+    // program cannot name its own file to run there.
+    const char *window_without_own_file;
 };
 
 extern const front_messages front_text;

@@ -83,11 +83,13 @@ int xdotool(const strings &args, std::string *out = nullptr)
     return r.status;
 }
 
-// Returns the id of the window whose title holds the banner, or "".
+// Returns the id of the mapped window whose title holds the banner, or "".
+// A window that has its title but is not mapped yet takes no focus, so the
+// keys typed would be lost.
 std::string find_window()
 {
     std::string out;
-    if (xdotool({ "search", "--name", title }, &out) != 0)
+    if (xdotool({ "search", "--onlyvisible", "--name", title }, &out) != 0)
         return "";
     return out.substr(0, out.find('\n'));
 }

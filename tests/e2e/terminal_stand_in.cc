@@ -1,7 +1,9 @@
 // A stand-in for a terminal program, or for a notifier, put on PATH under
 // their names by the terminal window tests. It appends its arguments to
-// the file STAND_IN_LOG, one a line, and an empty line after them. Then,
-// by STAND_IN_MODE:
+// the file STAND_IN_LOG, one a line, and an empty line after them; then
+// each descriptor above 2 that it was started with, as "fd TARGET", and
+// LD_LIBRARY_PATH and LD_PRELOAD when set, as "env NAME=VALUE". Then, by
+// STAND_IN_MODE_<its name> or else STAND_IN_MODE:
 //   (unset)  runs its last argument, the command, on a pty of its own and
 //            relays that pty to the Unix socket STAND_IN_SOCKET, as a
 //            window shows it; when the socket closes, the window is
@@ -10,8 +12,13 @@
 //            argument in single quotes is a shell word, run by /bin/sh.
 //            Ends with the command's status and logs "status N".
 //   no-tty   runs the command with no terminal, as this process has none.
-//   exit     ends at once (a notifier).
+//   exit     ends at once (a notifier, or a launcher that showed nothing).
+//   fail     ends at once with status 1.
+//   detach   ends at once with status 0, leaving a child that does what
+//            the unset mode does a moment later (GNOME Terminal's launcher,
+//            and its server starting up).
 //   hang     sleeps for a minute (a dialog nobody closes).
+#include <dirent.h>
 #include <errno.h>
 #include <poll.h>
 #include <pty.h>
@@ -94,6 +101,26 @@ bool relay(int master, int window)
     }
 }
 
+// Returns the lines that name the descriptors above 2 it was started with.
+std::string list_descriptors(void)
+{
+    std::string lines;
+    DIR *dir = opendir("/proc/self/fd");
+    while (struct dirent *entry = dir ? readdir(dir) : nullptr) {
+        int fd = atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd <= 2 || fd == dirfd(dir))
+            continue;
+        char target[4096];
+        std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0)
+            lines += "fd " + std::string(target, (size_t)n) + "\n";
+    }
+    if (dir)
+        closedir(dir);
+    return lines;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -101,12 +128,26 @@ int main(int argc, char **argv)
     std::string record;
     for (int i = 0; i < argc; i++)
         record += std::string(argv[i]) + "\n";
-    log_text(record + "\n");
+    record += "\n" + list_descriptors();
+    for (const char *name : { "LD_LIBRARY_PATH", "LD_PRELOAD" })
+        if (const char *value = getenv(name))
+            record += std::string("env ") + name + "=" + value + "\n";
+    log_text(record);
 
-    const char *mode = getenv("STAND_IN_MODE");
+    const char *base = strrchr(argv[0], '/');
+    const char *own_mode =
+        getenv(("STAND_IN_MODE_" + std::string(base ? base + 1 : argv[0])).c_str());
+    const char *mode = own_mode ? own_mode : getenv("STAND_IN_MODE");
     std::string m = mode ? mode : "";
     if (m == "exit")
         return 0;
+    if (m == "fail")
+        return 1;
+    if (m == "detach") {
+        if (fork() != 0)
+            return 0;
+        usleep(300000);
+    }
     if (m == "hang") {
         sleep(60);
         return 0;

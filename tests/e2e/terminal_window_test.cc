@@ -33,6 +33,13 @@ namespace {
 using strings = std::vector<std::string>;
 
 const int deadline_seconds = 10;
+
+// Whether the program under test is built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+const bool sanitized = true;
+#else
+const bool sanitized = false;
+#endif
 const std::string title = "Morvanthel 1.11 loot hotfix";
 const std::string pause_prompt = "Press any key to continue . . . ";
 const std::string no_terminal =
@@ -178,6 +185,33 @@ struct desktop {
         return raw;
     }
 
+    // Returns the lines of the log that start with `kind` ("fd ", "env "),
+    // without it.
+    strings logged(const std::string &kind) const
+    {
+        strings found;
+        std::string text = read_file(log);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (text.compare(at, kind.size(), kind) == 0)
+                found.push_back(text.substr(at + kind.size(), end - at - kind.size()));
+            at = end + 1;
+        }
+        return found;
+    }
+
+    // Returns the status that the run in the stand-in's window ended
+    // with, once the stand-in has logged it, or -1 at the deadline.
+    int run_status() const
+    {
+        for (double end = now_seconds() + deadline_seconds; now_seconds() < end; usleep(20000)) {
+            strings status = logged("status ");
+            if (!status.empty())
+                return atoi(status.back().c_str());
+        }
+        return -1;
+    }
+
     // Waits for a stand-in to connect its window; returns it, or -1.
     int accept_window(int seconds = deadline_seconds)
     {
@@ -198,7 +232,8 @@ struct desktop {
             size_t end = text.find('\n', at);
             std::string line = text.substr(at, end - at);
             at = end + 1;
-            if (line.rfind("status ", 0) == 0 || line.rfind("pty ", 0) == 0)
+            if (line.rfind("status ", 0) == 0 || line.rfind("pty ", 0) == 0 ||
+                line.rfind("fd ", 0) == 0 || line.rfind("env ", 0) == 0)
                 continue;
             if (line.empty()) {
                 all.push_back(current);
@@ -325,6 +360,373 @@ TEST(TerminalWindow, APathWithBlanksAndQuotesReachesTheWindowWhole)
     }
 }
 
+// Runs the program, copied to `own`, over a one-row game as a file manager
+// does on desktop `d` with `env`, answers in the window that opens and
+// returns the argument lists of the terminals started.
+std::vector<strings> run_in_window(desktop &d, const std::string &own, const strings &env)
+{
+    wine_game game;
+    install_one_row_game(game);
+    pid_t pid = d.start(game, env, -1, own);
+    terminal_session window;
+    window.fd = d.accept_window();
+    EXPECT_GE(window.fd, 0) << read_file(d.output);
+    if (window.fd < 0) {
+        wait_for(pid, deadline_seconds);
+        return d.starts();
+    }
+    answer(window, paths[0], true, [&] { return d.key_mode(); });
+    EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+    close(window.fd);
+    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+    return d.starts();
+}
+
+// Returns the program copied into a new folder `name` below `place`.
+std::string copy_program(const temp_dir &place, const std::string &name)
+{
+    std::string folder = place.path + "/" + name;
+    EXPECT_EQ(mkdir(folder.c_str(), 0755), 0) << name;
+    std::string own = folder + "/morvanthel-hotfix";
+    EXPECT_TRUE(write_file(own, read_file(HOTFIX_BINARY)));
+    EXPECT_EQ(chmod(own.c_str(), 0755), 0);
+    return own;
+}
+
+// Debian's x-terminal-emulator: a link to /etc/alternatives, a link to the
+// terminal or to its wrapper (which takes -T and -e and hands the terminal
+// one -e word that it splits). The terminal at the chain's end runs in its
+// own form, the wrapper's terminal beside it instead of the wrapper, also
+// from a folder whose name has blanks and a quote.
+TEST(TerminalWindow, TheAlternativeRunsTheRealTerminalInItsOwnForm)
+{
+    temp_dir place;
+    const std::string plain = copy_program(place, "plain");
+    const std::string odd = copy_program(place, "Morvanthel hotfix 'x'");
+    const std::string quoted =
+        "'" + place.path + "/Morvanthel hotfix '\\''x'\\''/morvanthel-hotfix'";
+    const struct {
+        const char *target;   // the file the alternative names
+        const char *wrapped;  // the terminal beside a wrapper, or null
+        const std::string &own;
+        strings argv;
+    } cases[] = {
+        // QTerminal has no -T.
+        { "qterminal", nullptr, plain, { "qterminal", "-e", plain } },
+        { "qterminal", nullptr, odd, { "xterm", "-T", title, "-e", odd } },
+        { "xfce4-terminal.wrapper",
+          "xfce4-terminal",
+          odd,
+          { "xfce4-terminal", "--title=" + title, "-x", odd } },
+        { "mate-terminal.wrapper",
+          "mate-terminal",
+          odd,
+          { "mate-terminal", "--title=" + title, "-x", odd } },
+        { "tilix.wrapper", "tilix", odd, { "tilix", "--title=" + title, "-e", quoted } },
+        { "gnome-terminal.wrapper",
+          "gnome-terminal",
+          odd,
+          { "gnome-terminal", "--title=" + title, "--", odd } },
+        // A terminal the table does not know takes Debian's -T and -e.
+        { "sakura", nullptr, odd, { "x-terminal-emulator", "-T", title, "-e", odd } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " for " + c.own);
+        desktop d;
+        d.add("xterm");
+        std::string alternatives = d.dir.path + "/etc alternatives";
+        std::string real = d.dir.path + "/usr 'bin'";
+        ASSERT_EQ(mkdir(alternatives.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+        std::string target = real + "/" + c.target;
+        if (c.wrapped) {
+            // Run instead of the terminal, the wrapper would fail.
+            ASSERT_TRUE(write_file(target, "#!/bin/sh\nexit 1\n"));
+            ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+            std::string terminal = real + "/" + c.wrapped;
+            ASSERT_TRUE(write_file(terminal, read_file(STAND_IN_BINARY)));
+            ASSERT_EQ(chmod(terminal.c_str(), 0755), 0);
+        } else {
+            ASSERT_TRUE(write_file(target, read_file(STAND_IN_BINARY)));
+            ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(symlink(target.c_str(), (alternatives + "/x-terminal-emulator").c_str()), 0);
+        ASSERT_EQ(symlink((alternatives + "/x-terminal-emulator").c_str(),
+                          (d.bin + "/x-terminal-emulator").c_str()),
+                  0);
+        EXPECT_EQ(run_in_window(d, c.own, { "XDG_CURRENT_DESKTOP=sway" }),
+                  std::vector<strings>{ c.argv });
+    }
+}
+
+// A terminal that would split, parse or decode the program's path is
+// passed over for the next: QTerminal for blanks, CR, LF, VT, FF, quotes
+// and backslashes; Konsole, QTerminal and Tilix for a path that is not
+// UTF-8, which xterm, xfce4-terminal and LXTerminal take as it is.
+TEST(TerminalWindow, TerminalsThatWouldMangleThePathArePassedOver)
+{
+    const struct {
+        const char *folder;
+        const char *desktop;
+        strings installed;
+        const char *chosen;
+    } cases[] = {
+        { "it's", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a b", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\tb", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\rb", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\nb", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\vb", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\fb", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\"b", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "a\\b", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "Spiel-fr\xfc", "LXQt", { "qterminal", "xterm" }, "xterm" },
+        { "Spiel-fr\xfc", "KDE", { "konsole", "xterm" }, "xterm" },
+        { "Spiel-fr\xfc", "Unknown", { "tilix", "xterm" }, "xterm" },
+        { "Spiel-fr\xfc", "XFCE", { "xfce4-terminal" }, "xfce4-terminal" },
+        { "Spiel-fr\xfc", "LXDE", { "lxterminal" }, "lxterminal" },
+        // Text beyond ASCII that is UTF-8 is no reason.
+        { "Spiel-fr\xc3\xbc", "KDE", { "konsole", "xterm" }, "konsole" },
+        { "Spiel-fr\xc3\xbc", "LXQt", { "qterminal", "xterm" }, "qterminal" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.folder)) + " on " + c.desktop);
+        temp_dir place;
+        std::string own = copy_program(place, c.folder);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        std::vector<strings> starts =
+            run_in_window(d, own, { std::string("XDG_CURRENT_DESKTOP=") + c.desktop });
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0][0], c.chosen);
+    }
+}
+
+// A terminal program in a relative folder of PATH is not run: that folder
+// would be looked up from wherever the file manager started the program.
+TEST(TerminalWindow, ARelativeFolderOfPathIsPassedOver)
+{
+    wine_game game;
+    install_one_row_game(game);
+    desktop d;
+    d.add("xterm");
+    ASSERT_EQ(mkdir((d.dir.path + "/rel").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(STAND_IN_BINARY, (d.dir.path + "/rel/konsole").c_str()), 0);
+    program_start start;
+    start.argv = { HOTFIX_BINARY };
+    start.env = { "PATH=rel:" + d.bin,
+                  "DISPLAY=:hotfix-test",
+                  "XDG_CURRENT_DESKTOP=KDE",
+                  "MORVANTHEL_HOTFIX_WINDOW",
+                  "STAND_IN_MODE",
+                  "STAND_IN_LOG=" + d.log,
+                  "STAND_IN_SOCKET=" + d.socket_path,
+                  "WINEPREFIX=" + game.prefix.path };
+    start.input_file = "/dev/null";
+    start.output_file = d.output;
+    start.new_session = true;
+    start.working_dir = d.dir.path;
+    pid_t pid = start_program(start);
+    terminal_session window;
+    window.fd = d.accept_window();
+    ASSERT_GE(window.fd, 0) << read_file(d.output);
+    answer(window, paths[0], true, [&] { return d.key_mode(); });
+    EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+    close(window.fd);
+    ASSERT_EQ(d.starts().size(), 1u);
+    EXPECT_EQ(d.starts()[0][0], "xterm");
+}
+
+// The terminal runs as a child: one that ends before the run in its
+// window has said it started is passed over for the next, and after the
+// last the player is told. GNOME Terminal's launcher ends at once by
+// design while its server opens the window: its end is no failure, and
+// the run's word is waited for. A terminal that runs on without a word is
+// taken as shown once the wait's bound has passed. The channel the run
+// answers on is held by no terminal.
+TEST(TerminalWindow, ATerminalThatEndsBeforeTheRunStartsIsPassedOver)
+{
+    const struct {
+        const char *what;
+        const char *desktop;
+        strings installed;
+        strings modes;   // STAND_IN_MODE_<name>=<mode>
+        strings chosen;  // the terminals started, in order
+        bool shown;      // a window shows the dialogue
+        int status;      // of the program the file manager started
+    } cases[] = {
+        { "Konsole fails",
+          "KDE",
+          { "konsole", "xterm" },
+          { "STAND_IN_MODE_konsole=fail" },
+          { "konsole", "xterm" },
+          true,
+          0 },
+        { "Konsole ends at once",
+          "KDE",
+          { "konsole", "xterm" },
+          { "STAND_IN_MODE_konsole=exit" },
+          { "konsole", "xterm" },
+          true,
+          0 },
+        { "GNOME Terminal's launcher ends, its server shows the window",
+          "GNOME",
+          { "gnome-terminal", "xterm" },
+          { "STAND_IN_MODE_gnome-terminal=detach" },
+          { "gnome-terminal" },
+          true,
+          0 },
+        { "GNOME Terminal's launcher ends and no window comes",
+          "GNOME",
+          { "gnome-terminal", "xterm" },
+          { "STAND_IN_MODE_gnome-terminal=exit" },
+          { "gnome-terminal", "xterm" },
+          true,
+          0 },
+        { "GNOME Terminal's launcher fails",
+          "GNOME",
+          { "gnome-terminal", "xterm" },
+          { "STAND_IN_MODE_gnome-terminal=fail" },
+          { "gnome-terminal", "xterm" },
+          true,
+          0 },
+        { "Konsole runs on without the run",
+          "KDE",
+          { "konsole", "xterm" },
+          { "STAND_IN_MODE_konsole=hang" },
+          { "konsole" },
+          false,
+          0 },
+        { "every terminal fails",
+          "KDE",
+          { "konsole", "xterm" },
+          { "STAND_IN_MODE_konsole=fail", "STAND_IN_MODE_xterm=exit" },
+          { "konsole", "xterm" },
+          false,
+          255 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wine_game game;
+        install_one_row_game(game);
+        desktop d;
+        for (const std::string &name : c.installed)
+            d.add(name);
+        strings env = c.modes;
+        env.push_back(std::string("XDG_CURRENT_DESKTOP=") + c.desktop);
+        pid_t pid = d.start(game, env);
+        if (c.shown) {
+            terminal_session window;
+            window.fd = d.accept_window(2 * deadline_seconds);
+            ASSERT_GE(window.fd, 0) << read_file(d.output);
+            answer(window, paths[0], true, [&] { return d.key_mode(); });
+            close(window.fd);
+        }
+        EXPECT_EQ(wait_for(pid, 2 * deadline_seconds), c.status);
+        std::vector<strings> starts = d.starts();
+        strings names;
+        for (const strings &argv : starts)
+            names.push_back(argv[0]);
+        EXPECT_EQ(names, c.chosen);
+        for (const std::string &fd : d.logged("fd "))
+            EXPECT_EQ(fd.find("morvanthel-hotfix-"), std::string::npos) << fd;
+        std::string out = read_file(d.output);
+        if (c.status == 255) {
+            EXPECT_EQ(out, no_terminal + "\n");
+        }
+        EXPECT_EQ(read_loot_names(game.db),
+                  strings{ c.shown ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
+        kill(-pid, SIGKILL);  // a terminal left running
+    }
+}
+
+// With /proc not mounted the program cannot name its own file for the
+// window to run: it says so, through the desktop too, and not that no
+// terminal program was found. /proc is hidden in a mount namespace of the
+// run's own, which needs root.
+TEST(TerminalWindow, WithoutProcTheReasonIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc from one run needs root (unshare -m)";
+    const std::string reason =
+        "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
+        "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and "
+        "run ./morvanthel-hotfix there.";
+    wine_game game;
+    install_one_row_game(game);
+    desktop d;
+    d.add("xterm");
+    d.add("xmessage");
+    program_start start;
+    start.argv = { "unshare",    "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"",
+                   HOTFIX_BINARY };
+    start.env = { "PATH=" + d.bin + ":/usr/sbin:/usr/bin:/sbin:/bin",
+                  "DISPLAY=:hotfix-test",
+                  "XDG_CURRENT_DESKTOP",
+                  "MORVANTHEL_HOTFIX_WINDOW",
+                  "STAND_IN_MODE=exit",
+                  "STAND_IN_LOG=" + d.log,
+                  "STAND_IN_SOCKET=" + d.socket_path,
+                  "WINEPREFIX=" + game.prefix.path };
+    start.input_file = "/dev/null";
+    start.output_file = d.output;
+    start.error_file = d.dir.path + "/errors";  // the sanitizers' warnings
+    start.new_session = true;
+    int status = wait_for(start_program(start), deadline_seconds);
+    // Without /proc the sanitizers read no options and their leak check
+    // fails at the exit, with status 1.
+    if (!sanitized) {
+        EXPECT_EQ(status, 255);
+    }
+    EXPECT_EQ(read_file(d.output), reason + "\n");
+    for (double end = now_seconds() + deadline_seconds; d.starts().empty() && now_seconds() < end;)
+        usleep(20000);
+    EXPECT_EQ(d.starts(), (std::vector<strings>{ { "xmessage", reason } }));
+    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
+}
+
+// Started from Steam, the environment holds Steam's runtime library path
+// (the one it replaced saved as SYSTEM_LD_LIBRARY_PATH, STEAM_RUNTIME
+// set) and its overlay in LD_PRELOAD. The terminal gets the library path
+// as it was before Steam and the preloads but Steam's; without Steam's
+// mark both are left as they are.
+TEST(TerminalWindow, WhatSteamSetStaysOutOfTheTerminal)
+{
+    const std::string steam = "/home/deck/.local/share/Steam";
+    const std::string overlays = steam + "/ubuntu12_32/gameoverlayrenderer.so:" + steam +
+                                 "/ubuntu12_64/gameoverlayrenderer.so";
+    const std::string runtime_path =
+        steam + "/ubuntu12_32:" + steam + "/ubuntu12_32/steam-runtime/pinned_libs_64:/opt/own/lib";
+    const struct {
+        const char *what;
+        strings env;
+        strings seen;  // LD_LIBRARY_PATH and LD_PRELOAD in the terminal
+    } cases[] = {
+        { "Steam over a library path of the player's",
+          { "STEAM_RUNTIME=" + steam + "/ubuntu12_32/steam-runtime",
+            "SYSTEM_LD_LIBRARY_PATH=/opt/own/lib", "LD_LIBRARY_PATH=" + runtime_path,
+            "LD_PRELOAD=:" + overlays },
+          { "LD_LIBRARY_PATH=/opt/own/lib" } },
+        { "Steam over none, and a preload of the player's",
+          { "STEAM_RUNTIME=" + steam + "/ubuntu12_32/steam-runtime",
+            "SYSTEM_LD_LIBRARY_PATH=", "LD_LIBRARY_PATH=" + runtime_path,
+            "LD_PRELOAD=/opt/own/libmine.so " + steam + "/ubuntu12_64/gameoverlayrenderer.so" },
+          { "LD_PRELOAD=/opt/own/libmine.so" } },
+        { "no Steam",
+          { "STEAM_RUNTIME", "SYSTEM_LD_LIBRARY_PATH=/opt/other", "LD_LIBRARY_PATH=/opt/own/lib",
+            "LD_PRELOAD=/opt/own/libmine.so" },
+          { "LD_LIBRARY_PATH=/opt/own/lib", "LD_PRELOAD=/opt/own/libmine.so" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop d;
+        d.add("xterm");
+        run_in_window(d, HOTFIX_BINARY, c.env);
+        EXPECT_EQ(d.logged("env "), c.seen);
+    }
+}
+
 // In the window, every way out waits for a key, and the dialogue is the
 // one a terminal shows today, byte for byte, with that wait added to the
 // early exits.
@@ -347,7 +749,10 @@ TEST(TerminalWindow, SameDialogueAndAWaitAtEveryEnd)
         window.fd = d.accept_window();
         ASSERT_GE(window.fd, 0) << read_file(d.output);
         answer(window, c, true, [&] { return d.key_mode(); });
-        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        // The program that opened the window ended once the run there had
+        // started; the run's own status is the window's.
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        EXPECT_EQ(d.run_status(), c.status);
         close(window.fd);
         // The paths differ between the two games' prefixes.
         std::string shown = window.out;
@@ -396,7 +801,8 @@ TEST(TerminalWindow, ClosingTheWindowOrCtrlCEndsTheRun)
             type(window, "\x03");
         else
             close(window.fd);
-        EXPECT_EQ(wait_for(pid, deadline_seconds), c.status);
+        EXPECT_EQ(wait_for(pid, deadline_seconds), 0);
+        EXPECT_EQ(d.run_status(), c.status);
         if (c.ctrl_c)
             close(window.fd);
         EXPECT_EQ(read_loot_names(game.db),
@@ -410,16 +816,19 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
 {
     const struct {
         const char *what;
-        bool file;         // a regular file, else a pipe this test writes
+        bool file;         // a regular file, else a pipe (or socket) this test writes
+        bool socket;       // a socket, not a pipe
         bool write_first;  // the answers are in the pipe before the start
         bool read_output;  // this test reads the program's output from a pipe
         bool window;
     } cases[] = {
-        { "a file of answers", true, false, false, false },
-        { "a pipe with its answers in it", false, true, false, false },
-        { "a pipe whose writer also reads the output", false, false, true, false },
+        { "a file of answers", true, false, false, false, false },
+        { "a pipe with its answers in it", false, false, true, false, false },
+        { "a socket with its answers in it", false, true, true, false, false },
+        { "a pipe whose writer also reads the output", false, false, false, true, false },
         // KIO's process runner (Dolphin): an empty pipe that the parent holds.
-        { "an empty pipe that the parent holds and never writes", false, false, false, true },
+        { "an empty pipe that the parent holds and never writes", false, false, false, false,
+          true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,7 +853,10 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
             start.new_session = true;
             pid = start_program(start);
         } else {
-            ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+            if (c.socket)
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+            else
+                ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
             if (c.write_first) {
                 ASSERT_EQ(write(in[1], "y\ny\nk", 5), 5);
             }
@@ -488,30 +900,50 @@ TEST(TerminalWindow, AnswersOnStandardInputOpenNoWindow)
     }
 }
 
-// On a pty of its own, in a graphical session, the program runs there.
+// On a pty of its own, in a graphical session, the program runs there;
+// also with /dev/null for its input, as nohup gives it in a terminal.
 TEST(TerminalWindow, ATerminalOfItsOwnOpensNoWindow)
 {
-    wine_game game;
-    install_one_row_game(game);
-    desktop d;
-    d.add("xterm");
-    terminal_session s;
-    s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
-    if (s.pid == 0)
-        exec_program({ HOTFIX_BINARY },
-                     { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "STAND_IN_LOG=" + d.log,
-                       "WINEPREFIX=" + game.prefix.path });
-    answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
-    close(s.fd);
-    EXPECT_EQ(wait_program(s.pid), 0);
-    EXPECT_TRUE(d.starts().empty());
-    EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_gross" });
+    const struct {
+        const char *what;
+        bool no_input;
+    } cases[] = {
+        { "input from the terminal", false },
+        { "input from /dev/null", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wine_game game;
+        install_one_row_game(game);
+        desktop d;
+        d.add("xterm");
+        terminal_session s;
+        s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
+        if (s.pid == 0) {
+            if (c.no_input)
+                dup2(open("/dev/null", O_RDONLY), 0);
+            exec_program({ HOTFIX_BINARY },
+                         { "PATH=" + d.bin, "DISPLAY=:hotfix-test", "STAND_IN_LOG=" + d.log,
+                           "STAND_IN_SOCKET=" + d.socket_path, "WINEPREFIX=" + game.prefix.path });
+        }
+        if (c.no_input) {
+            EXPECT_TRUE(read_until(s, "(y/n) Okay, aborting.")) << s.out;
+            read_to_end(s);
+        } else {
+            answer(s, paths[0], true, [&] { return wait_for_key_mode(s.fd); });
+        }
+        close(s.fd);
+        EXPECT_EQ(wait_program(s.pid), c.no_input ? 255 : 0);
+        EXPECT_TRUE(d.starts().empty());
+        EXPECT_EQ(read_loot_names(game.db),
+                  strings{ c.no_input ? "loot_raeuber_grosz" : "loot_raeuber_gross" });
+    }
 }
 
-// A terminal program that runs the command with no terminal: started once,
-// and the program in it runs the dialogue as today, on no input, without
-// starting another.
-TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
+// A terminal program that runs the command with no terminal: the run there
+// says nothing, as it is in no window, and the next terminal is tried; the
+// runs on no input change nothing and open no window of their own.
+TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsPassedOver)
 {
     wine_game game;
     install_one_row_game(game);
@@ -520,10 +952,13 @@ TEST(TerminalWindow, ATerminalThatGivesNoTerminalIsStartedOnce)
     d.add("konsole");
     pid_t pid = d.start(game, { "STAND_IN_MODE=no-tty" });
     EXPECT_EQ(wait_for(pid, deadline_seconds), 255);
-    EXPECT_EQ(d.starts().size(), 1u);
+    ASSERT_EQ(d.starts().size(), 2u);
+    EXPECT_EQ(d.starts()[0][0], "konsole");
+    EXPECT_EQ(d.starts()[1][0], "xterm");
     std::string out = read_file(d.output);
     EXPECT_NE(out.find("Is this correct? (y/n) Okay, aborting."), std::string::npos) << out;
     EXPECT_EQ(out.find(pause_prompt), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - no_terminal.size() - 1), no_terminal + "\n") << out;
     EXPECT_EQ(read_loot_names(game.db), strings{ "loot_raeuber_grosz" });
 }
 

@@ -238,6 +238,22 @@ TEST(WaitForKeyOnATerminal, StopAndContinueKeepsWaiting)
     expect_success_and_exit(shell);
 }
 
+// An arrow key at the wait sends ESC [ A at once: the wait takes it whole,
+// and the shell that reads the terminal next gets none of it.
+TEST(WaitForKeyOnATerminal, TheRestOfAnArrowKeyIsNotLeftForTheShell)
+{
+    wine_game game;
+    terminal_session shell = start_in_a_shell(game, HOTFIX_BINARY);
+
+    size_t mark = shell.out.size();
+    ASSERT_EQ(write(shell.fd, "\x1b[A", 3), 3);
+    EXPECT_TRUE(read_until(shell, prompt, mark)) << shell.out.substr(mark);
+    EXPECT_EQ(shell.out.substr(mark), "\r\n" + prompt);
+    EXPECT_TRUE(line_mode(shell.fd));
+    // Left over, "[A" would start the next command line.
+    expect_success_and_exit(shell);
+}
+
 // A Ctrl-Z just as the wait has put the terminal back after the key, sent
 // at that point by a test build of the program: it stops with the terminal
 // restored, and once continued ends without taking the terminal again.

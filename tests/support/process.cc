@@ -54,6 +54,8 @@ pid_t start_program(const program_start &start)
         setsid();
     else
         setpgid(0, 0);
+    if (!start.working_dir.empty() && chdir(start.working_dir.c_str()) != 0)
+        _exit(126);
     if (!start.input_file.empty() && !put_on(open(start.input_file.c_str(), O_RDONLY), 0))
         _exit(126);
     if (start.input_file.empty() && start.input_fd >= 0 && !put_on(start.input_fd, 0))

@@ -19,6 +19,7 @@ struct program_start {
     bool unprivileged = false;      // run as uid/gid 65534 when root
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, when not -1
     bool new_session = false;       // lead a session of its own, with no controlling terminal
+    std::string working_dir;        // the folder it starts in, when not empty
 };
 
 // What one run of a program gave.
