@@ -2,7 +2,10 @@
 # it runs on any x86_64 Linux whatever its libraries (glibc's static code is
 # built for kernels from 3.2 on), and a stripped file. The unstripped link
 # result is kept beside it as morvanthel-hotfix.unstripped, so that its
-# symbols can be checked.
+# symbols can be checked. The program has no dynamic section and no
+# interpreter, and calls nothing that a static glibc could only carry out
+# by loading NSS or gconv modules (the home folder comes from $HOME alone);
+# scripts/test-release.sh checks all three.
 if(HOTFIX_SYSTEM_SQLITE)
   message(FATAL_ERROR "The Linux download carries its own SQLite: leave HOTFIX_SYSTEM_SQLITE off.")
 endif()
@@ -19,7 +22,7 @@ add_custom_command(TARGET morvanthel-hotfix POST_BUILD
 
 # The players' text, with Linux line ends, and the archive's name, which
 # scripts/package-linux.sh reads.
-configure_file(${PROJECT_SOURCE_DIR}/res/README-linux.txt.in
-               ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE UNIX)
+include(${PROJECT_SOURCE_DIR}/cmake/players-readme.cmake)
+write_players_readme(linux ${CMAKE_BINARY_DIR}/README.txt)
 file(WRITE ${CMAKE_BINARY_DIR}/package-name
      "morvanthel-hotfix-${PROJECT_VERSION}-linux-x86_64\n")

@@ -19,7 +19,7 @@ target_link_options(morvanthel-hotfix PRIVATE
 # What goes into the players' zip, with the line ends Windows editors expect
 # in their text. scripts/package-windows.sh installs these into a folder and
 # zips it with fixed times and order.
-configure_file(${PROJECT_SOURCE_DIR}/res/README-players.txt.in
-               ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+include(${PROJECT_SOURCE_DIR}/cmake/players-readme.cmake)
+write_players_readme(windows ${CMAKE_BINARY_DIR}/README.txt)
 install(TARGETS morvanthel-hotfix RUNTIME DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)

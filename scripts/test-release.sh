@@ -142,8 +142,10 @@ run_in_root() {
         fail "folder line missing"
     grep -qxF "On this computer the database is $db" "$work/$run.out" &&
         pass "the database's path on this computer" || fail "database line missing"
-    grep -qxF "To back it up, run: cp '$db' '$db.backup'" "$work/$run.out" &&
-        pass "the backup's cp line" || fail "cp line missing"
+    grep -qxF "To back it up, run: dd if='$db' of='$db.backup' conv=excl status=none" \
+        "$work/$run.out" && pass "the backup's line" || fail "backup line missing"
+    grep -qF "To undo the fix later, run: sh -c '" "$work/$run.out" &&
+        pass "the undo's line" || fail "undo line missing"
     grep -q 'All done\.$' "$work/$run.out" && pass "All done." || fail "no 'All done.'"
     rows=$(sqlite3 "$root$db" 'SELECT LootTableName FROM _QKT_LootTables ORDER BY id;' | tr '\n' ' ')
     expected='loot_raeuber_gross loot_raeuber_gross loot_raeuber_gross loot_raeuber_gr loot_wolf_small '
@@ -254,24 +256,30 @@ for text in 'chmod +x morvanthel-hotfix' './morvanthel-hotfix' 'WINEPREFIX=' 'ba
     'Error 10 while closing the database.' 'WINEPREFIX=/run/media/mmcblk0p1/steamapps/compatdata/'; do
     grep -qF -- "$text" "$readme" || fail "README lacks '$text'"
 done
+# What the zip's README alone tells stays out of this one.
+for text in 'SmartScreen' 'Get-FileHash' 'morvanthel-hotfix.exe'; do
+    if grep -qF -- "$text" "$readme"; then fail "README holds the Windows text '$text'"; fi
+done
 # Named apart from the Windows zip's SHA256SUMS-win32, for one release page.
 sums=SHA256SUMS-linux-x86_64
 
-# readme_commands FILE: prints the commands of FILE's first indented block
+# readme_commands FILE N: prints the commands of FILE's Nth indented block
 # that goes from `cd ~/Downloads` to `chmod +x morvanthel-hotfix`.
 readme_commands() {
-    sed -n '/^ *cd ~\/Downloads$/,/^ *chmod +x morvanthel-hotfix$/{s/^ *//;p;}' "$1" |
-        sed '/^chmod/q'
+    awk -v want="$2" '
+        /^ *cd ~\/Downloads$/ { n++; on = n == want }
+        on { sub(/^ */, ""); print }
+        on && /^chmod \+x morvanthel-hotfix$/ { on = 0 }' "$1"
 }
 
-# run_readme FILE NAME: runs those commands as a player would, in a home
-# whose Downloads holds the archive and its checksum; the program must be
-# unpacked there, executable and the built one.
+# run_readme FILE NAME N: runs the Nth block's commands as a player would,
+# in a home whose Downloads holds the archive and its checksum; the program
+# must be unpacked there, executable and the built one.
 run_readme() {
     home=$PWD/$work/readme-$2
     mkdir -p "$home/Downloads"
     cp "$archive" "$out/$sums" "$home/Downloads/"
-    commands=$(readme_commands "$1")
+    commands=$(readme_commands "$1" "$3")
     [ -n "$commands" ] || { fail "$2: no commands from cd ~/Downloads to chmod"; return; }
     printf '%s\n' "$commands" | sed 's/^/    /'
     if (cd "$home" && HOME=$home sh -eu -c "$commands") >"$work/readme-$2.out" 2>&1; then
@@ -284,12 +292,19 @@ run_readme() {
         fail "$2: no executable $name/morvanthel-hotfix in Downloads"
 }
 
-echo "== the READMEs' commands"
-run_readme "$readme" README.txt
+# The first block checks the download; the Steam Deck's follows.
+echo "== the README's commands"
+blocks=$(grep -c '^ *cd ~/Downloads$' "$readme" || true)
+[ "$blocks" -ge 2 ] || fail "README.txt has $blocks blocks from cd ~/Downloads, not the two"
+run_readme "$readme" README.txt 1
 case $commands in *"sha256sum -c $sums"*) ;; *) fail "README.txt does not check $sums" ;; esac
 grep -qxF "$name.tar.gz: OK" "$work/readme-README.txt.out" && pass "README.txt: the checksum holds" ||
     fail "README.txt: sha256sum said $(cat "$work/readme-README.txt.out")"
-run_readme README.md README.md
+block=2
+while [ "$block" -le "$blocks" ]; do
+    run_readme "$readme" "README.txt-$block" "$block"
+    block=$((block + 1))
+done
 
 # As README.md tells: SQLite's tarball placed by hand into a new build
 # folder, configured without the network and with an npm that fails.

@@ -1,5 +1,13 @@
 // Console output shared by the whole tool: everything goes to standard
 // output, flushed at once, so a message is on screen before the tool waits.
+// Text from outside the tool is printed with every byte of a C0 control,
+// DEL, a C1 control (U+0080 to U+009F) or a bidirectional control (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) shown as \x and two
+// hex digits, so that no name can move the cursor or reorder the line the
+// player checks; so is, on POSIX hosts, a byte that is no part of valid
+// UTF-8, and on Windows what the ANSI code page turns into those
+// characters (console-<platform>.cc). Other text, letters beyond ASCII
+// included, is shown as it is, and the names themselves are used unchanged.
 #ifndef HOTFIX_COMMON_CONSOLE_H
 #define HOTFIX_COMMON_CONSOLE_H
 

@@ -1,6 +1,7 @@
 // A file opened for reading only when it is a regular file: some devices
-// act on an open, and a named pipe would wait for a writer. Only POSIX
-// hosts build this file.
+// act on an open, and a named pipe would wait for a writer. The one such
+// open, for the launchers' files and the hives. Only POSIX hosts build
+// this file.
 #ifndef HOTFIX_COMMON_REGULAR_FILE_H
 #define HOTFIX_COMMON_REGULAR_FILE_H
 

@@ -2,6 +2,8 @@
 // player pastes, though only a POSIX host has sentences with such words.
 #include "common/shell_word.h"
 
+#include <string.h>
+
 #include "common/text.h"
 
 namespace {
@@ -33,11 +35,17 @@ const char *find_quoted_inside(char c)
 
 shell_word_status quote_shell_word(const char *text, char **word)
 {
+    // Room for the quotes around a text with no character to escape: one
+    // allocation for nearly every path, and each run of plain characters
+    // appended at once.
     growing_text out = {};
-    bool ok = append_char(&out, '\'') == text_ok;
-    for (const char *p = text; ok && *p; p++) {
-        const char *inside = find_quoted_inside(*p);
-        ok = (inside ? append_text(&out, inside) : append_char(&out, *p)) == text_ok;
+    bool ok = reserve_text(&out, strlen(text) + 2) == text_ok && append_char(&out, '\'') == text_ok;
+    for (const char *p = text; ok && *p;) {
+        size_t plain = strcspn(p, "'\\");
+        ok = append_text_n(&out, p, plain) == text_ok;
+        p += plain;
+        if (ok && *p)
+            ok = append_text(&out, find_quoted_inside(*p++)) == text_ok;
     }
     if (!ok || append_char(&out, '\'') != text_ok) {
         free_text(&out);

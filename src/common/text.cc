@@ -1,5 +1,5 @@
-// The growing text: its room doubles through grow_room, with no cap of its
-// own beyond what memory allows.
+// The growing text's room: made once to the size first asked, then doubled
+// through grow_room, with no cap of its own beyond what memory allows.
 #include "common/text.h"
 
 #include <stdint.h>
@@ -8,44 +8,25 @@
 
 #include "common/grow.h"
 
-namespace {
-
-// Room made for a text at its first growth: most of the tool's texts are
-// paths, which fit.
-const size_t first_room = 64;
-
-}  // namespace
-
-text_status reserve_text(growing_text *out, size_t length)
+text_status grow_text(growing_text *out, size_t length)
 {
+    if (length < out->capacity)
+        return text_ok;
     if (length == SIZE_MAX)
         return text_no_memory;
-    if (!grow_room((void **)&out->data, &out->capacity, 1, length + 1, first_room, SIZE_MAX))
+    if (!out->data) {
+        // Most texts are joined once, to a length known ahead, and never
+        // grow: their room is just what they need.
+        out->data = (char *)malloc(length + 1);
+        if (!out->data)
+            return text_no_memory;
+        out->capacity = length + 1;
+    } else if (!grow_room((void **)&out->data, &out->capacity, 1, length + 1, length + 1,
+                          SIZE_MAX)) {
         return text_no_memory;
+    }
     out->data[out->length] = 0;
     return text_ok;
-}
-
-text_status append_text_n(growing_text *out, const char *piece, size_t length)
-{
-    if (length > SIZE_MAX - 1 - out->length)
-        return text_no_memory;
-    if (reserve_text(out, out->length + length) != text_ok)
-        return text_no_memory;
-    memcpy(out->data + out->length, piece, length);
-    out->length += length;
-    out->data[out->length] = 0;
-    return text_ok;
-}
-
-text_status append_text(growing_text *out, const char *piece)
-{
-    return append_text_n(out, piece, strlen(piece));
-}
-
-text_status append_char(growing_text *out, char c)
-{
-    return append_text_n(out, &c, 1);
 }
 
 void cut_text(growing_text *out, size_t length)
@@ -71,14 +52,26 @@ void free_text(growing_text *out)
     *out = {};
 }
 
+char *join_around(const char *first, char between, const char *second)
+{
+    // The one joiner that sizes its room itself, from the lengths it has
+    // just counted: the tool joins many short paths, each once, and this
+    // costs no more than the copy.
+    size_t a = strlen(first), b = strlen(second), middle = between ? 1 : 0;
+    if (a > SIZE_MAX - 2 - b)
+        return nullptr;
+    char *joined = (char *)malloc(a + middle + b + 1);
+    if (!joined)
+        return nullptr;
+    memcpy(joined, first, a);
+    joined[a] = between;
+    memcpy(joined + a + middle, second, b + 1);
+    return joined;
+}
+
 char *join_texts(const char *first, const char *second)
 {
-    growing_text joined = {};
-    if (append_text(&joined, first) != text_ok || append_text(&joined, second) != text_ok) {
-        free_text(&joined);
-        return nullptr;
-    }
-    return take_text(&joined);
+    return join_around(first, 0, second);
 }
 
 char *copy_text(const char *text)

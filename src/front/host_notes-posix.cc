@@ -8,9 +8,13 @@
 // that undoes the fix from that backup. The locator judged all of that on
 // the host (locate/locate.h): this file only puts it into sentences
 // (common/sentences.h). The hints for another prefix give the whole
-// command, ready to paste; paths from the environment and the file system
-// are printed escaped, and a command whose words would show escaped is not
-// given, as it would paste as another path.
+// command, ready to paste, and after a search in vain or an answer n, the
+// command with <prefix> for the player to fill in; after the not-found
+// line comes what is wrong with WINEPREFIX or HOME, or how many prefixes
+// were looked in. Paths from the environment and the file system are
+// printed escaped, and a command whose words would show escaped is not
+// given, as it would paste as another path; a side file that is no regular
+// file is named in place of the commands.
 #include "front/host_notes.h"
 
 #include <stdlib.h>

@@ -4,6 +4,12 @@
 // the run in the window says through a FIFO that it started; a terminal
 // that fails before that is passed over for the next. When there is none
 // it tells the player through the desktop's dialogs and notifications.
+// The desktop's own terminals come first, as XDG_CURRENT_DESKTOP names the
+// desktop (Konsole on KDE Plasma; GNOME Terminal, Ptyxis or Console on
+// GNOME; ...), then xdg-terminal-exec and Debian's x-terminal-emulator, then
+// the common terminals: the first found in PATH. The message without one
+// (kdialog, zenity, notify-send or xmessage) says to open a terminal in the
+// program's folder and run it there; nothing is changed then.
 #include "front/terminal_window.h"
 
 #include <dirent.h>

@@ -2,6 +2,16 @@
 // in a file manager: the dialogue is handed over to a terminal program of
 // the desktop. Each platform has its own file; on Windows a double-clicked
 // program gets a console of its own, so nothing is done there.
+//
+// A window opens only when the program has no controlling terminal, its
+// standard input is nothing that could carry answers (no pipe, socket or
+// file), and DISPLAY or WAYLAND_DISPLAY is set. File managers differ in
+// what they give as input: Nautilus (GIO) and Thunar give /dev/null,
+// Dolphin (KIO's process runner, through QProcess) an empty pipe that it
+// holds open and never writes to, which counts as no answers. The run in
+// the window, marked by MORVANTHEL_HOTFIX_WINDOW in its environment, never
+// opens another, and waits for a key at every end. Run from a terminal or
+// with piped answers, the program opens nothing.
 #ifndef HOTFIX_FRONT_TERMINAL_WINDOW_H
 #define HOTFIX_FRONT_TERMINAL_WINDOW_H
 

@@ -2,6 +2,11 @@
 // prompt, then one key press without Enter on a terminal, or one byte of
 // piped input. A terminal the player opened outlives the tool, so early
 // exits wait only in the window that the tool opened for itself.
+// A signal that ends the wait (Ctrl-C, kill, a closed terminal or window)
+// gets the terminal's settings back and then ends the process by that
+// signal, as a shell shows it: 128 plus its number, 130 for Ctrl-C. A
+// signal ignored at the start, as SIGHUP is under nohup, stays ignored: a
+// closed terminal then ends the wait as a key does, with the run's status.
 #include "front/wait_key.h"
 
 #include <errno.h>

@@ -1,10 +1,12 @@
 // The locator on a POSIX host. $WINEPREFIX names the prefix, as it does for
 // Wine; without it ~/.wine is asked first, and then every other prefix the
 // game launchers keep. When several hold the game, the one played last
-// wins: its user.reg (or else system.reg) changed last. What it finds goes
-// into the caller's value, each fact decided once: the chosen prefix, the
-// database's path mapped onto that prefix's drives, what the host holds
-// there and the free names beside it for a backup; the front prints it.
+// wins: its user.reg (or else system.reg) changed last, to the nanosecond;
+// of those changed at once, the first by path. What it finds goes into the
+// caller's value, each fact decided once: the chosen prefix, the database's
+// path mapped onto that prefix's drives, what the host holds there and the
+// free names beside it for a backup, the other holders and what is wrong
+// with WINEPREFIX; the front prints it.
 #include "locate/locate.h"
 
 #include <errno.h>

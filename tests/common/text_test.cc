@@ -71,7 +71,10 @@ TEST(GrowingText, NoRoomPastTheAddressSpaceLeavesTheText)
     growing_text t = {};
     ASSERT_EQ(append_text(&t, "kept"), text_ok);
     EXPECT_EQ(reserve_text(&t, SIZE_MAX), text_no_memory);
-    EXPECT_EQ(append_text_n(&t, "x", SIZE_MAX), text_no_memory);
+    // Through a volatile, so that the compiler does not take the call for a
+    // copy of SIZE_MAX bytes that it would warn of.
+    volatile size_t huge = SIZE_MAX;
+    EXPECT_EQ(append_text_n(&t, "x", huge), text_no_memory);
     EXPECT_STREQ(t.data, "kept");
     EXPECT_EQ(t.length, 4u);
     free_text(&t);
@@ -94,6 +97,10 @@ TEST(JoinTexts, JoinsAndCopies)
         EXPECT_STREQ(joined, c.joined);
         free(joined);
     }
+    char *path = join_around("/home/you", '/', ".wine");
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "/home/you/.wine");
+    free(path);
     char *copy = copy_text("/home/you/.wine");
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "/home/you/.wine");

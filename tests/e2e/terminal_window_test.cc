@@ -632,8 +632,9 @@ TEST(TerminalWindow, ATerminalThatEndsBeforeTheRunStartsIsPassedOver)
         for (const std::string &fd : d.logged("fd "))
             EXPECT_EQ(fd.find("morvanthel-hotfix-"), std::string::npos) << fd;
         std::string out = read_file(d.output);
-        if (c.status == 255)
+        if (c.status == 255) {
             EXPECT_EQ(out, no_terminal + "\n");
+        }
         EXPECT_EQ(read_loot_names(game.db),
                   strings{ c.shown ? "loot_raeuber_gross" : "loot_raeuber_grosz" });
         kill(-pid, SIGKILL);  // a terminal left running
@@ -675,8 +676,9 @@ TEST(TerminalWindow, WithoutProcTheReasonIsNamed)
     int status = wait_for(start_program(start), deadline_seconds);
     // Without /proc the sanitizers read no options and their leak check
     // fails at the exit, with status 1.
-    if (!sanitized)
+    if (!sanitized) {
         EXPECT_EQ(status, 255);
+    }
     EXPECT_EQ(read_file(d.output), reason + "\n");
     for (double end = now_seconds() + deadline_seconds; d.starts().empty() && now_seconds() < end;)
         usleep(20000);

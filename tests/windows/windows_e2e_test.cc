@@ -202,6 +202,11 @@ TEST(WindowsPackage, HoldsTheExeAndTheirTextWithWindowsLineEnds)
     std::string text = read_file(out.path + "/" + folder + "/README.txt");
     EXPECT_NE(text.find("static.db4"), std::string::npos);
     EXPECT_NE(text.find("backup"), std::string::npos);
+    // Made from the text both downloads share: the zip's own parts in, the
+    // Linux download's out.
+    EXPECT_NE(text.find("SmartScreen"), std::string::npos);
+    EXPECT_EQ(text.find("chmod +x"), std::string::npos) << "the Linux download's steps";
+    EXPECT_EQ(text.find("@"), std::string::npos) << "a marker or field left";
     size_t lines = 0;
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] != '\n')

@@ -1,6 +1,8 @@
 // A host path followed from "/" one component at a time, as the kernel
 // follows it, with a component that is missing matched regardless of case,
-// as Steam and Lutris match the folders their files name.
+// as Steam and Lutris match the folders their files name; and the one look
+// for a name among a folder's entries regardless of case, which the drives
+// use too.
 #ifndef HOTFIX_WINE_CASE_WALK_H
 #define HOTFIX_WINE_CASE_WALK_H
 

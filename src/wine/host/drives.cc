@@ -1,11 +1,12 @@
-// On a POSIX host the Windows path is mapped onto the Wine prefix as Wine
+// On a POSIX host the Windows path is mapped onto the Wine prefix as Wine 8
 // maps it, in two steps. First the path's form is told apart (drive, UNC,
 // device, \\?\ ...) and its names are put in Wine's order: the names of a
 // normal path resolved in the text as Windows resolves them, those of a
 // \\?\ path taken as they are. Then the device leads into
-// <prefix>/dosdevices and each name is matched on the disk without regard
-// to case (Wine's uppercase table, see wine/host/fold.h) when no entry of
-// exactly that name exists. Nothing is created.
+// <prefix>/dosdevices (a UNC path into dosdevices/unc) and each name is
+// matched on the disk without regard to case (Wine's uppercase table, see
+// wine/host/fold.h) when no entry of exactly that name exists. Nothing is
+// created.
 #include "wine/host/drives.h"
 
 #include <ctype.h>

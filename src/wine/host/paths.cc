@@ -2,18 +2,14 @@
 #include "wine/host/paths.h"
 
 #include <stdlib.h>
+#include <string.h>
+
 #include "common/text.h"
 #include "wine/status.h"
 
 char *join_path(const char *folder, const char *name)
 {
-    growing_text path = {};
-    if (append_text(&path, folder) != text_ok || append_char(&path, '/') != text_ok ||
-        append_text(&path, name) != text_ok) {
-        free_text(&path);
-        return nullptr;
-    }
-    return take_text(&path);
+    return join_around(folder, '/', name);
 }
 
 char *expand_home(const char *path, const char *home)

@@ -1,9 +1,12 @@
 // The part of reading the launchers' files that every format shares: a
-// read that stops at a fixed size whatever the file claims (a /proc file
-// says it is empty and may never end), and the walk that picks the values
+// read of a regular file alone (common/regular_file.h) that stops at a
+// fixed size, 1 MiB, whatever the file claims (a /proc file says it is
+// empty and may never end), its text ending at its first NUL, as a crash
+// can leave a file's end; and the walk that picks the values
 // at the wanted key paths out of the events a parser reports. The walk
 // keeps one small frame per open collection, so a file costs memory in its
-// depth, which is capped, and never in its length.
+// depth, which is capped, and never in its length. A damaged file is read
+// up to where the damage starts: the values found before it stand.
 #include "wine/launchers/launcher_tree.h"
 
 #include <errno.h>

@@ -3,6 +3,10 @@
 // Steam's libraries are listed by steam.cc, Lutris's exe prefixes found
 // by lutris.cc, and the files of the launchers that launcher_places.h names
 // read by their readers; the search decides where to look and what it adds.
+// A folder counts as a prefix when it holds user.reg or system.reg. A
+// folder, Steam root or library list reached through several links is
+// looked into once, and what cannot be read is passed over without a word:
+// the player reads only how many prefixes were looked in.
 #include "wine/launchers/search.h"
 
 #include <fcntl.h>
