@@ -3,9 +3,9 @@
 // the real backend. The answers must agree with each other and with a
 // read of the same keys that holds the whole file in its buffer at once
 // (the fuzz build reads in small chunks, so the buffer's edges fall all
-// over its inputs), the folder must have room for the database path the
-// run appends to it, and that path must map onto the drive it names
-// without a name that could step out of it.
+// over its inputs), and the database path below the folder must map onto
+// the drive it names without a name that could step out of it, or be one
+// that Wine refuses to look up.
 //
 // The backend reads the files with read() into buffers of its own and
 // decodes from its copy of the key, both watched by the sanitizers.
@@ -20,7 +20,6 @@
 
 #include "fuzz_files.h"
 #include "locate/locate.h"
-#include "wine/host/drives.h"
 #include "wine/registry/hive.h"
 
 namespace {
@@ -70,15 +69,13 @@ bool is_separator(char c)
 }
 
 // Whether `native` is a host path that Windows path `windows` (a folder
-// with the database path after it) may map to: the unreachable one, or
-// one below the prefix's dosdevices, on the drive a drive letter names and
+// with the database path after it) may map to: one below the prefix's
+// dosdevices, on the drive a drive letter names and
 // through unc for \\server\share, whose names after the prefix are none
 // of "", "." and "..", ending in the database's folder and file. The prefix holds no
 // drives, so no name was matched to another case.
 bool check_mapped(const char *windows, const char *native)
 {
-    if (!strcmp(native, unreachable_host_path))
-        return true;
     char device[8] = "";
     if (isalpha((unsigned char)windows[0]) && windows[1] == ':')
         snprintf(device, sizeof device, "%c:/", tolower((unsigned char)windows[0]));
@@ -128,12 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
 
     reg_backend registry = platform_registry;
-    registry.data = prefix_dir;
+    registry.prefix = prefix_dir;
     char *user = read_registry_string(&registry, reg_current_user, user_path, "target_folder");
     char *machine =
         read_registry_string(&registry, reg_local_machine, machine_path, "InstallLocation");
     install_location found;
-    char *folder = (char *)locate_install_folder(&platform_registry, &env, &found);
+    bool located = locate_install_folder(&platform_registry, &env, &found) == locate_found;
+    const char *folder = found.folder;
+    if (located != (folder != nullptr))
+        abort();
 
     // The small chunks give what one buffer holding the file gives.
     char *whole_user = read_whole(user_file, size, user_path, "target_folder", false);
@@ -156,9 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     }
     if (folder) {
-        strcat(folder, database_relative);  // the room locate promises
-        if (!found.database || !check_mapped(folder, found.database))
+        char *windows = join_database_path(folder);
+        // A path Wine refuses has no host path, and one it maps has one.
+        bool refused = found.database_state == database_unreachable;
+        if (refused ? found.database != nullptr
+                    : !found.database || !check_mapped(windows, found.database))
             abort();
+        free(windows);
     }
 
     free(user);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/text.h"
+
 namespace {
 
 // What stands for a ' or a \ inside a single-quoted word: close, the
@@ -38,57 +40,53 @@ const char own_link[] = "/proc/self/exe";
 
 shell_word_status quote_shell_word(const char *text, char **word)
 {
-    size_t length = 2;
-    for (const char *p = text; *p; p++) {
-        const char *inside = find_quoted_inside(*p);
-        length += inside ? strlen(inside) : 1;
+    // Room for the quotes around a text with no character to escape: one
+    // allocation for nearly every path, and each run of plain characters
+    // appended at once.
+    growing_text out = {};
+    bool ok = reserve_text(&out, strlen(text) + 2) == text_ok && append_char(&out, '\'') == text_ok;
+    for (const char *p = text; ok && *p;) {
+        size_t plain = strcspn(p, "'\\");
+        ok = append_text_n(&out, p, plain) == text_ok;
+        p += plain;
+        if (ok && *p)
+            ok = append_text(&out, find_quoted_inside(*p++)) == text_ok;
     }
-    char *out = (char *)malloc(length + 1);
-    if (!out)
+    if (!ok || append_char(&out, '\'') != text_ok) {
+        free_text(&out);
         return shell_word_no_memory;
-    char *w = out;
-    *w++ = '\'';
-    for (const char *p = text; *p; p++) {
-        const char *inside = find_quoted_inside(*p);
-        if (inside) {
-            memcpy(w, inside, strlen(inside));
-            w += strlen(inside);
-        } else {
-            *w++ = *p;
-        }
     }
-    *w++ = '\'';
-    *w = 0;
-    *word = out;
+    *word = take_text(&out);
     return shell_word_ok;
 }
 
 shell_word_status read_own_program(char **path)
 {
-    // The link's size is not known ahead; grow until the name fits.
-    for (size_t size = 256;; size *= 2) {
-        char *name = (char *)malloc(size);
-        if (!name)
+    // The link's size is not known ahead: the room doubles until the name
+    // fits, from 256 bytes up to past a MiB.
+    growing_text name = {};
+    for (size_t room = 256;; room *= 2) {
+        if (reserve_text(&name, room - 1) != text_ok) {
+            free_text(&name);
             return shell_word_no_memory;
-        ssize_t n = readlink(own_link, name, size);
-        if (n < 0) {
-            free(name);
-            return shell_word_unknown;
         }
-        if ((size_t)n < size) {
-            name[n] = 0;
+        ssize_t n = readlink(own_link, name.data, room);
+        if (n < 0)
+            break;
+        if ((size_t)n < room) {
+            name.data[n] = 0;
+            name.length = (size_t)n;
             // An unlinked file still runs, but its name opens nothing; a
             // file that really ends so is still there.
             struct stat st;
-            if (name[0] != '/' || stat(name, &st) != 0) {
-                free(name);
-                return shell_word_unknown;
-            }
-            *path = name;
+            if (name.data[0] != '/' || stat(name.data, &st) != 0)
+                break;
+            *path = take_text(&name);
             return shell_word_ok;
         }
-        free(name);
-        if (size > (size_t)1 << 20)
-            return shell_word_unknown;
+        if (room > (size_t)1 << 20)
+            break;
     }
+    free_text(&name);
+    return shell_word_unknown;
 }

@@ -48,27 +48,29 @@ int run_hotfix(const run_environment *env)
     print_line(front_text.banner);
 
     install_location found;
-    const char *folder = locate_install_folder(&platform_registry, env, &found);
+    locate_status located = locate_install_folder(&platform_registry, env, &found);
     print_location_notes(&found, env);
-    if (!folder) {
+    if (located != locate_found) {
         wait_before_early_exit(env);
         free_install_location(&found);
         return -1;
     }
 
     print_text(front_text.found_prefix);
-    print_escaped(folder);
+    print_escaped(found.folder);
     print_line(".");
-    unsigned side_files = find_side_files(found.database);
+    database_files files;
+    name_database_files(found.database, &files);
+    unsigned side_files = find_side_files(&files);
     print_database_location(&found, side_files);
 
+    int status = -1;
     print_text(front_text.ask_folder);
     if (!ask_yes_no(stdin)) {
         print_line(front_text.refuse_folder);
         print_refusal_advice(&found);
         wait_before_early_exit(env);
-        free_install_location(&found);
-        return -1;
+        goto end;
     }
     for (const auto &side : front_text.side_file_lines)
         if (side.files == side_files)
@@ -77,14 +79,15 @@ int run_hotfix(const run_environment *env)
     if (!ask_yes_no(stdin)) {
         print_line(front_text.refuse_backup);
         wait_before_early_exit(env);
-        free_install_location(&found);
-        return -1;
+        goto end;
     }
 
-    int status = apply_loot_fix(found.database);
+    status = apply_loot_fix(&files);
     if (status == 0)
         print_line(front_text.done);
     wait_for_key();
+end:
+    free_database_files(&files);
     free_install_location(&found);
     return status;
 }

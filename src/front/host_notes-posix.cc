@@ -5,26 +5,25 @@
 // the file is there, else the name the update opens with the drive's link
 // resolved. Below a database that is there come the command that backs it
 // up, its side files included, to names where nothing is yet, and the one
-// that undoes the fix from that backup. The hints for another prefix give
-// the whole command, ready to paste, and after a search in vain or an
-// answer n, the command with <prefix> for the player to fill in; after the
-// not-found line comes what is wrong with WINEPREFIX or HOME, or how many
-// prefixes were looked in. Paths from the environment and the file system
-// are printed escaped, and a command whose words would show escaped is not
-// given, as it would paste as another path; a side file that is no regular
-// file is named in place of the commands.
+// that undoes the fix from that backup. The locator judged all of that on
+// the host (locate/locate.h): this file only puts it into lines. The hints
+// for another prefix give the whole command, ready to paste, and after a
+// search in vain or an answer n, the command with <prefix> for the player
+// to fill in; after the not-found line comes what is wrong with WINEPREFIX
+// or HOME, or how many prefixes were looked in. Paths from the environment
+// and the file system are printed escaped, and a command whose words would
+// show escaped is not given, as it would paste as another path; a side file
+// that is no regular file is named in place of the commands.
 #include "front/host_notes.h"
 
-#include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include "common/console.h"
 #include "common/shell_word.h"
+#include "common/text.h"
 #include "front/messages.h"
 #include "update/side_files.h"
 
@@ -40,12 +39,6 @@ const struct {
     { side_file_wal, "-wal" },
     { side_file_hot_journal, "-journal" },
 };
-
-// The names of a set of files that SQLite reads as one database, each
-// named by what follows the database's: a backup's name is free only when
-// all of these are, so that no stale side file joins the new copy.
-const char *const set_suffixes[] = { "", "-wal", "-journal", "-shm" };
-const size_t set_size = sizeof set_suffixes / sizeof *set_suffixes;
 
 // The copy of one file in the backup command. dd's conv=excl fails, and
 // says so, when its output is there already: cp -n skips such a file
@@ -88,6 +81,17 @@ void print_shell_word(const char *text)
         fail_out_of_memory(no_buffer_message);
     print_escaped(word);
     free(word);
+}
+
+// Prints `name` with `suffix` after it as one word, as print_shell_word
+// does.
+void print_shell_words(const char *name, const char *suffix)
+{
+    char *joined = join_texts(name, suffix);
+    if (!joined)
+        fail_out_of_memory(no_buffer_message);
+    print_shell_word(joined);
+    free(joined);
 }
 
 // Returns this program's path: its own file, else the name the READMEs
@@ -168,99 +172,45 @@ void print_chosen(const install_location *found)
     print_text(front_text.found_in);
     print_escaped(found->prefix);
     print_line("");
-    if (found->others_count == 0)
+    const prefix_search_report &search = found->search;
+    if (search.others_count == 0)
         return;
-    print_count(found->others_count, front_text.others_one, front_text.others_many);
-    for (size_t i = 0; i < found->others_count; i++) {
+    print_count(search.others_count, front_text.others_one, front_text.others_many);
+    for (size_t i = 0; i < search.others_count; i++) {
         if (i == others_named) {
             char line[64];
-            snprintf(line, sizeof line, front_text.others_more, found->others_count - i);
+            snprintf(line, sizeof line, front_text.others_more, search.others_count - i);
             print_line(line);
             break;
         }
-        print_command(found->others[i]);
+        print_command(search.others[i]);
     }
 }
 
-// Returns whether anything is at `path`, a dangling link included; what
-// cannot be looked at counts as there.
-bool check_taken(const char *path)
+// Prints the line that names the first backup of the database in *found,
+// which is there, and when it was last written.
+void print_kept_backup(const install_location *found)
 {
-    struct stat st;
-    return lstat(path, &st) == 0 || errno != ENOENT;
-}
-
-// Writes into `name` (room for the path, the suffix, a number and a side
-// file's suffix) `real` with `suffix` and, past the first, `-number`.
-void make_numbered(char *name, const char *real, const char *suffix, unsigned long number)
-{
-    if (number == 1)
-        sprintf(name, "%s%s", real, suffix);
-    else
-        sprintf(name, "%s%s-%lu", real, suffix, number);
-}
-
-// Returns the number of the first name of `real` with `suffix` (see
-// make_numbered) at which none of the first `members` of set_suffixes is
-// taken, and leaves that name in `name`.
-unsigned long find_free_name(char *name, const char *real, const char *suffix, size_t members)
-{
-    char *member = (char *)malloc(strlen(real) + strlen(suffix) + 32);
-    if (!member)
-        fail_out_of_memory(no_buffer_message);
-    for (unsigned long number = 1;; number++) {
-        make_numbered(name, real, suffix, number);
-        size_t i = 0;
-        while (i < members && !check_taken(strcat(strcpy(member, name), set_suffixes[i])))
-            i++;
-        if (i == members) {
-            free(member);
-            return number;
-        }
-    }
-}
-
-// Prints the line that names the first backup of `real`, which is there,
-// and when it was last written: the time of the first of its files that
-// is there.
-void print_kept_backup(const char *real)
-{
-    char *name = (char *)malloc(strlen(real) + strlen(front_text.backup_suffix) + 32);
-    if (!name)
-        fail_out_of_memory(no_buffer_message);
-    struct stat st;
-    for (const char *suffix : set_suffixes) {
-        strcat(strcat(strcpy(name, real), front_text.backup_suffix), suffix);
-        if (lstat(name, &st) == 0)
-            break;
-    }
     char when[64] = "";
     struct tm local;
-    if (localtime_r(&st.st_mtime, &local))
+    time_t changed = (time_t)found->kept_changed;
+    if (localtime_r(&changed, &local))
         strftime(when, sizeof when, front_text.backup_time_format, &local);
     print_text(front_text.backup_kept);
     print_text(when);
     print_text(front_text.backup_kept_end);
-    print_escaped(name);
+    print_escaped(found->kept_backup);
     print_line("");
-    free(name);
 }
 
-// Prints the line with the command that copies the database at `real`
-// and its `side_files` to the first free backup set, and the line with
-// the command that puts that set back in their place; before them, when a
-// backup is there already, the line that names it.
-void print_backup_commands(const char *real, unsigned side_files)
+// Prints the line with the command that copies the database in *found,
+// at `real`, and its `side_files` to the first free backup set, and the
+// line with the command that puts that set back in their place; before
+// them, when a backup is there already, the line that names it.
+void print_backup_commands(const install_location *found, const char *real, unsigned side_files)
 {
-    size_t room =
-        strlen(real) + strlen(front_text.backup_suffix) + strlen(front_text.aside_suffix) + 32;
-    char *backup = (char *)malloc(room), *aside = (char *)malloc(room),
-         *name = (char *)malloc(room);
-    if (!backup || !aside || !name)
-        fail_out_of_memory(no_buffer_message);
-    if (find_free_name(backup, real, front_text.backup_suffix, set_size) > 1)
-        print_kept_backup(real);
-    find_free_name(aside, real, front_text.aside_suffix, 1);
+    if (found->kept_backup)
+        print_kept_backup(found);
 
     print_text(front_text.backup_command);
     const char *joint = "";
@@ -269,9 +219,9 @@ void print_backup_commands(const char *real, unsigned side_files)
             continue;
         print_text(joint);
         print_text(copy_start);
-        print_shell_word(strcat(strcpy(name, real), file.suffix));
+        print_shell_words(real, file.suffix);
         print_text(copy_middle);
-        print_shell_word(strcat(strcpy(name, backup), file.suffix));
+        print_shell_words(found->backup, file.suffix);
         print_text(copy_end);
         joint = front_text.command_joint;
     }
@@ -281,13 +231,10 @@ void print_backup_commands(const char *real, unsigned side_files)
     print_text(undo_start);
     print_shell_word(real);
     print_text(" ");
-    print_shell_word(backup);
+    print_shell_word(found->backup);
     print_text(" ");
-    print_shell_word(aside);
+    print_shell_word(found->aside);
     print_line("");
-    free(backup);
-    free(aside);
-    free(name);
 }
 
 }  // namespace
@@ -295,7 +242,7 @@ void print_backup_commands(const char *real, unsigned side_files)
 void print_location_notes(const install_location *found, const run_environment *env)
 {
     if (found->folder) {
-        if (found->found_by_search)
+        if (found->search.found)
             print_chosen(found);
         return;
     }
@@ -306,7 +253,7 @@ void print_location_notes(const install_location *found, const run_environment *
         print_escaped(env->home);
         print_line(front_text.home_refused_end);
     } else if (found->source == prefix_from_search) {
-        print_count(found->looked_count, front_text.looked_one, front_text.looked_many);
+        print_count(found->search.looked_count, front_text.looked_one, front_text.looked_many);
         print_command(front_text.prefix_placeholder);
     } else if (found->named_fault != named_is_fine) {
         explain_named_prefix(env->wineprefix, found);
@@ -315,31 +262,29 @@ void print_location_notes(const install_location *found, const run_environment *
 
 void print_database_location(const install_location *found, unsigned side_files)
 {
-    char real[PATH_MAX];
-    struct stat st;
-    if (!found->database_reachable) {
+    const char *shown = found->database_shown;
+    if (found->database_state == database_unreachable) {
         print_line(front_text.database_unreachable);
-    } else if (stat(found->database, &st) == 0 && S_ISREG(st.st_mode) &&
-               realpath(found->database, real)) {
+    } else if (found->database_state == database_present) {
         print_text(front_text.database_here);
-        print_escaped(real);
+        print_escaped(shown);
         print_line("");
         if (side_files & side_file_not_regular)
             print_line(front_text.side_file_not_regular);
-        else if (!is_shown_text(real))
+        else if (!is_shown_text(shown))
             print_line(front_text.backup_unshown);
         else
-            print_backup_commands(real, side_files);
+            print_backup_commands(found, shown, side_files);
     } else {
         print_text(front_text.database_missing);
-        print_escaped(found->database_shown);
+        print_escaped(shown);
         print_line(front_text.database_missing_end);
     }
 }
 
 void print_refusal_advice(const install_location *found)
 {
-    if (!found->found_by_search)
+    if (!found->search.found)
         return;
     print_line(front_text.choose_another);
     print_command(front_text.prefix_placeholder);

@@ -68,11 +68,7 @@ const front_messages front_text = {
     "On this computer Wine cannot look up that folder's path, so there is no database to open.",
     "To back it up, run: ",
     " && ",
-    // SQLite finds the copies of the side files beside the copy under its
-    // name, so the copies are one database as the originals are.
-    ".backup",
     "To undo the fix later, run: ",
-    ".before-undo",
     "An earlier backup, last written ",
     ", is there and is kept: ",
     "%Y-%m-%d %H:%M",

@@ -67,21 +67,17 @@ struct front_messages {
     const char *named_without_game;
 
     // The database on the host, the command that backs it up and the one
-    // that undoes the fix from that backup. The backup is the first set of
-    // names that are all free: the suffix, then with -2, -3 and so on
-    // after it; the undo moves the live side files into a new folder, the
-    // first free one of its suffix likewise. When an earlier backup is
-    // there, a line names it with the time it was last written (a
-    // strftime format, local time).
+    // that undoes the fix from that backup, to the free names that the
+    // locator found (locate/locate.h). When an earlier backup is there, a
+    // line names it with the time it was last written (a strftime format,
+    // local time).
     const char *database_here;
     const char *database_missing;
     const char *database_missing_end;
     const char *database_unreachable;
     const char *backup_command;
     const char *command_joint;
-    const char *backup_suffix;
     const char *undo_command;
-    const char *aside_suffix;
     const char *backup_kept;
     const char *backup_kept_end;
     const char *backup_time_format;

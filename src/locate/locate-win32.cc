@@ -41,21 +41,21 @@ char *convert_to_utf8(const char *path)
 
 }  // namespace
 
-const char *locate_install_folder(const reg_backend *registry, const run_environment *,
-                                  install_location *found)
+locate_status locate_install_folder(const reg_backend *registry, const run_environment *,
+                                    install_location *found)
 {
     *found = {};
     found->folder = read_install_folder(registry);
     if (!found->folder) {
         print_not_found();
-        return nullptr;
+        return locate_not_found;
     }
     char *windows_path = join_database_path(found->folder);
     found->database = convert_to_utf8(windows_path);
     free(windows_path);
     if (!found->database)
         fail_out_of_memory(no_buffer_message);
-    return found->folder;
+    return locate_found;
 }
 
 void free_install_location(install_location *found)

@@ -5,9 +5,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "common/console.h"
+#include "common/text.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ const char not_found[] = "Cannot find your Morvanthel installation. Try running 
 }  // namespace
 
 const char database_relative[] = "export\\db\\static.db4";
-static_assert(sizeof database_relative <= install_folder_reserve_bytes,
-              "the install folder must leave room for the database path");
 
 bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes)
 {
@@ -94,15 +92,10 @@ char *read_install_folder(const reg_backend *registry)
         char *text = read_registry_string(registry, source.hive, source.path, source.name);
         if (!text)
             continue;
-        size_t length = strlen(text), extra = strlen(source.append);
-        char *folder = (char *)malloc(length + extra + install_folder_reserve_bytes);
-        if (!folder) {
-            free(text);
-            fail_out_of_memory(no_folder_buffer);
-        }
-        memcpy(folder, text, length);
-        memcpy(folder + length, source.append, extra + 1);
+        char *folder = join_texts(text, source.append);
         free(text);
+        if (!folder)
+            fail_out_of_memory(no_folder_buffer);
         return folder;
     }
     return nullptr;
@@ -110,12 +103,9 @@ char *read_install_folder(const reg_backend *registry)
 
 char *join_database_path(const char *folder)
 {
-    size_t length = strlen(folder);
-    char *path = (char *)malloc(length + sizeof database_relative);
+    char *path = join_texts(folder, database_relative);
     if (!path)
         fail_out_of_memory(no_buffer_message);
-    memcpy(path, folder, length);
-    memcpy(path + length, database_relative, sizeof database_relative);
     return path;
 }
 

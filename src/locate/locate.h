@@ -1,5 +1,6 @@
 // Finding the game's installation folder in the registry, and what the
-// search found, as one value.
+// search found and the host holds at the database's path, as one value
+// that the front maps to its lines and the update opens.
 #ifndef HOTFIX_LOCATE_LOCATE_H
 #define HOTFIX_LOCATE_LOCATE_H
 
@@ -8,10 +9,7 @@
 
 #include "common/environment.h"
 #include "locate/registry.h"
-
-// The other prefixes that hold the game which the value names; past them
-// it keeps their count alone.
-constexpr size_t others_named = 5;
+#include "wine/launchers/search.h"
 
 // How the Wine locator came to its prefix.
 enum prefix_source {
@@ -33,33 +31,45 @@ enum named_prefix_fault {
     named_is_inner_prefix,  // likewise, but its pfx folder (inner_prefix) is one
 };
 
+// What the host holds at the database's path, as the locator judged it.
+enum database_presence {
+    database_not_judged,   // on Windows, where the path is the player's own
+    database_unreachable,  // Wine refuses to look the path up: there is no `database`
+    database_missing,      // no regular file: `database_shown` is where it was looked for
+    database_present,      // a regular file: `database_shown` is its real path
+};
+
+// Whether the locator found the install folder.
+enum locate_status { locate_found, locate_not_found };
+
 // What the locator found. On Windows it fills the folder and the
 // database's path alone, and the rest stays zero.
 struct install_location {
-    // The install folder as the registry gives it, with room for the
-    // database's relative path to be appended; null when not found.
+    // The install folder as the registry gives it; null when not found.
     char *folder;
     // The database's name as the host opens it (in UTF-8, as SQLite takes
-    // it), mapped once; null when not found.
+    // it), mapped once; null when not found or unreachable.
     char *database;
 
     // On a POSIX host. The prefix whose registry gave the folder.
     char *prefix;
-    // Whether Wine can look up the database's path at all (false: it
-    // refuses it, see wine/host/drives.h, and `database` names nothing),
-    // and the path with the drive's link resolved, for the player to read
-    // where no file is there (null when it cannot name one).
-    bool database_reachable;
-    char *database_shown;
     prefix_source source;
-    // Whether the folder came from the search.
-    bool found_by_search;
-    // The prefixes the search looked in.
-    size_t looked_count;
-    // The other prefixes that hold the game, played last first: the first
-    // others_named of them by path, and how many there are.
-    char *others[others_named];
-    size_t others_count;
+    // The database on the host, and the path to show for it (null when
+    // unreachable): the real one, with no link in it, of a file that is
+    // there, else the one the update opens with the drive's link resolved.
+    database_presence database_state;
+    char *database_shown;
+    // For a database that is there, the names around its real path: the
+    // first backup set whose names are all free (`backup`, and `kept_backup`
+    // the first file there of the first set, with when it last changed,
+    // when that set is taken), and the first free folder name to put the
+    // live side files aside in (`aside`). Null when it is not there.
+    char *backup;
+    char *kept_backup;
+    int64_t kept_changed;  // seconds since 1970
+    char *aside;
+    // The search of the launchers' prefixes, when it ran.
+    prefix_search_report search;
     // What is wrong with $WINEPREFIX when it gave no folder; with
     // named_is_inner_prefix, the prefix inside it.
     named_prefix_fault named_fault;
@@ -82,14 +92,15 @@ char *read_registry_string(const reg_backend *registry, reg_hive hive, const cha
 bool size_value_buffer(uint32_t count, size_t size_max, size_t *bytes);
 
 // Fills *found with what the locator finds through `registry` (the Wine one
-// is handed each prefix it asks) in the places `env` gives, and returns the
-// install folder that *found holds, or null after printing the not-found
-// message. The caller frees *found with free_install_location in either
-// case. When memory runs out it prints its message and ends the process
-// with -1. Each platform has its own (locate-<platform>.cc): the Wine one
-// may look through several prefixes. It prints nothing else.
-const char *locate_install_folder(const reg_backend *registry, const run_environment *env,
-                                  install_location *found);
+// is handed each prefix it asks) in the places `env` gives. Returns
+// locate_found, or locate_not_found after printing the not-found message.
+// The caller frees *found with free_install_location in either case. When
+// memory runs out it prints its message and ends the process with -1. Each
+// platform has its own (locate-<platform>.cc): the Wine one may look
+// through several prefixes, and judges what the host holds at the
+// database's path. It prints nothing else.
+locate_status locate_install_folder(const reg_backend *registry, const run_environment *env,
+                                    install_location *found);
 
 // Frees what *found holds and empties it.
 void free_install_location(install_location *found);
@@ -110,9 +121,5 @@ void print_not_found(void);
 
 // The database's path below the install folder.
 extern const char database_relative[];
-
-// Bytes reserved after the install folder's text for the relative database
-// path and its terminator.
-constexpr unsigned long install_folder_reserve_bytes = 21;
 
 #endif

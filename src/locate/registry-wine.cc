@@ -2,7 +2,7 @@
 // files of the Wine prefix (user.reg for HKEY_CURRENT_USER, system.reg for
 // HKEY_LOCAL_MACHINE), read straight from disk without a running Wine.
 // open_key copies the key's lines out of the file (wine/registry/hive.h);
-// the queries decode from that copy. The prefix is the backend's data.
+// the queries decode from that copy. The prefix is the backend's own.
 #include "locate/registry.h"
 #include "wine/registry/hive.h"
 #include "wine/host/paths.h"
@@ -37,7 +37,7 @@ long open_key(const reg_backend *self, reg_hive hive, const char *path, reg_key 
         return reg_bad_argument;
     *key = nullptr;
     char *file = nullptr;
-    wine_status rc = find_hive_file((const char *)self->data, hive, &file);
+    wine_status rc = find_hive_file(self->prefix, hive, &file);
     if (rc != wine_ok)
         return seam_status(rc);
     hive_key *k = (hive_key *)calloc(1, sizeof *k);

@@ -26,9 +26,9 @@ enum { reg_type_sz = 1, reg_type_expand_sz = 2, reg_type_multi_sz = 7 };
 
 // One backend: its operations and what they read.
 struct reg_backend {
-    // The backend's own: for the Wine one the prefix folder whose registry
-    // files are read (null: there is none, and no key opens).
-    const void *data;
+    // For the Wine backend, the prefix folder whose registry files are read
+    // (null: there is none, and no key opens); the Windows one has none.
+    const char *prefix;
 
     // Opens `path` under `hive` for reading (KEY_READ). Returns reg_ok and
     // sets *key, or a non-zero Windows error code when the key cannot be
@@ -49,8 +49,8 @@ struct reg_backend {
     void (*close_key)(reg_key key);
 };
 
-// The platform's backend (registry-<platform>.cc), with no data: the Wine
-// one is given a prefix in a copy.
+// The platform's backend (registry-<platform>.cc), with no prefix: the
+// Wine one is given a prefix in a copy.
 extern const reg_backend platform_registry;
 
 #endif

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include "common/console.h"
-#include "update/side_files.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ int check_result(int result, int expected, const char *suffix)
     return -1;
 }
 
-int apply_loot_fix(const char *host_path)
+int apply_loot_fix(const database_files *files)
 {
     // Every failure is reported by check_result where it happens and goes
     // to the one end below, which releases what is still held without a
@@ -49,12 +48,14 @@ int apply_loot_fix(const char *host_path)
 
     // SQLite's open would wait on a FIFO where a side file goes, before
     // any call could fail.
-    int rc = check_side_files_regular(host_path);
+    int rc = check_side_files_regular(files);
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 
     // Read-write without create: a missing database must never be made.
-    rc = sqlite3_open_v2(host_path, &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A path that Wine cannot look up names no file that could be opened.
+    rc = files->host_path ? sqlite3_open_v2(files->host_path, &db, SQLITE_OPEN_READWRITE, nullptr)
+                          : SQLITE_CANTOPEN;
     if (check_result(rc, SQLITE_OK, " while opening the database.") != 0)
         goto end;
 
@@ -89,7 +90,7 @@ int apply_loot_fix(const char *host_path)
         goto end;
     // A hot journal left behind is a change the next opener rolls back:
     // the close has failed, even where the delete said it succeeded.
-    rc = check_no_hot_journal(host_path);
+    rc = check_no_hot_journal(files);
     status = check_result(rc, SQLITE_OK, closing);
 
 end:

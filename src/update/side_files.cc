@@ -1,17 +1,17 @@
-// The database's side files through SQLite's default VFS: xFullPathname
-// gives the database's name as SQLite opens it (on POSIX with its links
-// resolved), sqlite3_create_filename the -journal and -wal names beside it,
-// and xAccess, xOpen and xRead look at them as the pager does before it
-// rolls a journal back. Before anything opens them, their kind is looked
+// The database's side files through SQLite's default VFS: xFullPathname,
+// once for a run, gives the database's name as SQLite opens it (on POSIX
+// with its links resolved), sqlite3_create_filename the -journal and -wal
+// names beside it, and xAccess, xOpen and xRead look at them as the pager
+// does before it rolls a journal back. Before anything opens them, their kind is looked
 // at by name: SQLite's open of a FIFO there would wait for a writer.
 #include "update/side_files.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "common/console.h"
 #include "common/file_kind.h"
+#include "common/text.h"
 
 namespace {
 
@@ -20,24 +20,26 @@ namespace {
 // VFS cannot name `host_path`. Ends the process when memory runs out.
 sqlite3_filename make_names(sqlite3_vfs *vfs, const char *host_path)
 {
-    size_t size = (size_t)vfs->mxPathname + 1;
-    char *full = (char *)malloc(size);
-    char *journal = (char *)malloc(size + sizeof "-journal");
-    char *wal = (char *)malloc(size + sizeof "-wal");
-    if (!full || !journal || !wal)
+    // The room SQLite's own open gives the full name: a longer one fails
+    // there, and so must fail here.
+    int room = vfs->mxPathname + 1;
+    growing_text full = {}, journal = {}, wal = {};
+    if (reserve_text(&full, (size_t)room) != text_ok)
         fail_out_of_memory(no_buffer_message);
     sqlite3_filename names = nullptr;
     // SQLITE_OK_SYMLINK (links resolved) is a success too.
-    if ((vfs->xFullPathname(vfs, host_path, (int)size, full) & 0xff) == SQLITE_OK) {
-        strcat(strcpy(journal, full), "-journal");
-        strcat(strcpy(wal, full), "-wal");
-        names = sqlite3_create_filename(full, journal, wal, 0, nullptr);
+    if ((vfs->xFullPathname(vfs, host_path, room, full.data) & 0xff) == SQLITE_OK) {
+        if (append_text(&journal, full.data) != text_ok ||
+            append_text(&journal, "-journal") != text_ok ||
+            append_text(&wal, full.data) != text_ok || append_text(&wal, "-wal") != text_ok)
+            fail_out_of_memory(no_buffer_message);
+        names = sqlite3_create_filename(full.data, journal.data, wal.data, 0, nullptr);
         if (!names)
             fail_out_of_memory(no_buffer_message);
     }
-    free(full);
-    free(journal);
-    free(wal);
+    free_text(&full);
+    free_text(&journal);
+    free_text(&wal);
     return names;
 }
 
@@ -110,41 +112,54 @@ bool check_journal_hot(sqlite3_vfs *vfs, sqlite3_filename names)
 }
 
 // Returns those of the side files in `wanted` (side_file_bits) that are
-// beside the database at `host_path`; side_file_not_regular alone when a
-// -wal or -journal there is not a regular file, whatever `wanted` holds.
-unsigned judge_side_files(const char *host_path, unsigned wanted)
+// beside the database that `files` names; side_file_not_regular alone when
+// a -wal or -journal there is not a regular file, whatever `wanted` holds.
+unsigned judge_side_files(const database_files *files, unsigned wanted)
 {
-    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
-    sqlite3_filename names = vfs ? make_names(vfs, host_path) : nullptr;
+    sqlite3_vfs *vfs = files->vfs;
+    sqlite3_filename names = files->names;
     if (!names)
         return 0;
-    unsigned found = 0;
     if (find_file_kind(sqlite3_filename_wal(names)) == file_kind_other ||
-        find_file_kind(sqlite3_filename_journal(names)) == file_kind_other) {
-        sqlite3_free_filename(names);
+        find_file_kind(sqlite3_filename_journal(names)) == file_kind_other)
         return side_file_not_regular;
-    }
+    unsigned found = 0;
     if ((wanted & side_file_wal) && check_present(vfs, sqlite3_filename_wal(names)))
         found |= side_file_wal;
     if ((wanted & side_file_hot_journal) && check_journal_hot(vfs, names))
         found |= side_file_hot_journal;
-    sqlite3_free_filename(names);
     return found;
 }
 
 }  // namespace
 
-unsigned find_side_files(const char *host_path)
+void name_database_files(const char *host_path, database_files *files)
 {
-    return judge_side_files(host_path, side_file_wal | side_file_hot_journal);
+    *files = {};
+    files->host_path = host_path;
+    files->vfs = sqlite3_vfs_find(nullptr);
+    if (host_path && files->vfs)
+        files->names = make_names(files->vfs, host_path);
 }
 
-int check_side_files_regular(const char *host_path)
+void free_database_files(database_files *files)
 {
-    return judge_side_files(host_path, 0) == side_file_not_regular ? SQLITE_IOERR : SQLITE_OK;
+    if (files->names)
+        sqlite3_free_filename(files->names);
+    *files = {};
 }
 
-int check_no_hot_journal(const char *host_path)
+unsigned find_side_files(const database_files *files)
 {
-    return judge_side_files(host_path, side_file_hot_journal) ? SQLITE_IOERR : SQLITE_OK;
+    return judge_side_files(files, side_file_wal | side_file_hot_journal);
+}
+
+int check_side_files_regular(const database_files *files)
+{
+    return judge_side_files(files, 0) == side_file_not_regular ? SQLITE_IOERR : SQLITE_OK;
+}
+
+int check_no_hot_journal(const database_files *files)
+{
+    return judge_side_files(files, side_file_hot_journal) ? SQLITE_IOERR : SQLITE_OK;
 }

@@ -1,6 +1,7 @@
 // Reading registry text and choosing the install folder, against the fake.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -123,16 +124,36 @@ TEST(LocateInstallFolder, MachineSourceIsNotReadWhenUserSourceGivesText)
     EXPECT_EQ(fake_opened[reg_local_machine], 0);
 }
 
-TEST(LocateInstallFolder, LeavesRoomForTheDatabasePath)
+TEST(LocateInstallFolder, DatabasePathFollowsTheFolder)
 {
     fake_row rows[] = { user_row("C:\\G") };
     set_fake_registry(rows, 1);
     char *folder = locate_in_named_prefix();
     ASSERT_NE(folder, nullptr);
-    // Under AddressSanitizer, writing past the reserved room would fail here.
-    strcat(folder, "export\\db\\static.db4");
-    EXPECT_STREQ(folder, "C:\\G\\export\\db\\static.db4");
+    char *database = join_database_path(folder);
+    EXPECT_STREQ(database, "C:\\G\\export\\db\\static.db4");
+    free(database);
     free(folder);
+}
+
+// Without WINEPREFIX, ~/.wine is asked before the search, and the search,
+// which lists it too, does not ask it again.
+TEST(LocateInstallFolder, WinesOwnPrefixIsAskedOnce)
+{
+    temp_dir home;
+    ASSERT_EQ(0, mkdir((home.path + "/.wine").c_str(), 0700));
+    ASSERT_TRUE(write_file(home.path + "/.wine/user.reg", "WINE REGISTRY Version 2\n"));
+    set_fake_registry(nullptr, 0);
+    run_environment env = {};
+    env.home = home.path.c_str();
+    testing::internal::CaptureStdout();
+    install_location found;
+    EXPECT_EQ(locate_install_folder(&fake_registry, &env, &found), locate_not_found);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(found.source, prefix_from_search);
+    EXPECT_EQ(found.search.looked_count, 1u);
+    EXPECT_EQ(fake_opened[reg_current_user], 1);
+    free_install_location(&found);
 }
 
 // Reads `row` back through read_registry_string, or "<none>".

@@ -40,12 +40,12 @@ long open_current_key(reg_hive hive, const char *path, reg_key *key)
 {
     run_environment env;
     read_environment(&env);
-    char *prefix = nullptr;
+    default_prefix prefix;
     find_default_prefix(&env, &prefix);
     reg_backend registry = platform_registry;
-    registry.data = prefix;
+    registry.prefix = prefix.path;
     long rc = registry.open_key(&registry, hive, path, key);
-    free(prefix);
+    free(prefix.path);
     return rc;
 }
 

@@ -38,7 +38,7 @@ found look_up(const std::string &bytes)
     write_file(prefix.path + "/user.reg", bytes);
     write_file(prefix.path + "/system.reg", bytes);
     reg_backend registry = platform_registry;
-    registry.data = prefix.path.c_str();
+    registry.prefix = prefix.path.c_str();
     run_environment env;
     read_environment(&env);
     found f;
@@ -48,8 +48,8 @@ found look_up(const std::string &bytes)
         read_registry_string(&registry, reg_local_machine, machine_path, "InstallLocation"));
     testing::internal::CaptureStdout();
     install_location location;
-    const char *folder = locate_install_folder(&platform_registry, &env, &location);
-    f.folder = folder ? folder : "-";
+    locate_install_folder(&platform_registry, &env, &location);
+    f.folder = location.folder ? location.folder : "-";
     free_install_location(&location);
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said.empty(), f.folder != "-")

@@ -183,7 +183,10 @@ trial_result run_trial(const fixture_db &f, const crash_plan &plan)
     FILE *captured = tmpfile();
     int saved = dup(1);
     dup2(fileno(captured), 1);
-    r.status = apply_loot_fix(game.db.c_str());
+    database_files files;
+    name_database_files(game.db.c_str(), &files);
+    r.status = apply_loot_fix(&files);
+    free_database_files(&files);
     fflush(stdout);
     dup2(saved, 1);
     close(saved);

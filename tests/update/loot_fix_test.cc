@@ -29,9 +29,15 @@ struct fix_result {
 // locator maps the path it hands on.
 int fix_on_prefix(const std::string &windows_db)
 {
-    char *host = map_drive_path(getenv("WINEPREFIX"), windows_db.c_str());
-    int status = apply_loot_fix(host);
+    char *host, *real;
+    wine_status rc = map_drive_paths(getenv("WINEPREFIX"), windows_db.c_str(), &host, &real);
+    EXPECT_NE(rc, wine_no_memory);
+    database_files files;
+    name_database_files(host, &files);
+    int status = apply_loot_fix(&files);
+    free_database_files(&files);
     free(host);
+    free(real);
     return status;
 }
 

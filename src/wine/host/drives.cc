@@ -13,18 +13,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/ascii.h"
-#include "common/grow.h"
+#include "common/text.h"
 #include "wine/host/case_walk.h"
 #include "wine/status.h"
-
-const char unreachable_host_path[] = "/dev/null/unreachable";
 
 namespace {
 
@@ -37,37 +34,31 @@ bool is_separator(char c)
     return c == '\\' || c == '/';
 }
 
-// A growing text, always ending in a zero byte: the host path, or the
-// names of the Windows path, each after a '/'.
-struct host_path {
-    char *text;
-    size_t used, capacity;
-};
+// The host path, or the names of the Windows path, each after a '/'.
+typedef growing_text host_path;
 
 // Appends `name` (of `length` bytes) to `path` with a slash before it.
 // Returns wine_ok, or wine_no_memory when memory runs out (`path` is
-// unchanged then). A matched
-// entry may be longer than the component it replaces, so this grows.
+// unchanged then).
 wine_status append_component(host_path *path, const char *name, size_t length)
 {
-    size_t needed = path->used + 1 + length + 1;
-    if (!grow_room((void **)&path->text, &path->capacity, 1, needed, 2 * needed, SIZE_MAX))
+    size_t before = path->length;
+    if (append_char(path, '/') != text_ok || append_text_n(path, name, length) != text_ok) {
+        cut_text(path, before);
         return wine_no_memory;
-    path->text[path->used++] = '/';
-    memcpy(path->text + path->used, name, length);
-    path->used += length;
-    path->text[path->used] = 0;
+    }
     return wine_ok;
 }
 
 // Drops the last name of `names`, never one before `mark`.
 void drop_last_name(host_path *names, size_t mark)
 {
-    while (names->used > mark && names->text[names->used - 1] != '/')
-        names->used--;
-    if (names->used > mark)
-        names->used--;
-    names->text[names->used] = 0;
+    size_t length = names->length;
+    while (length > mark && names->data[length - 1] != '/')
+        length--;
+    if (length > mark)
+        length--;
+    cut_text(names, length);
 }
 
 // Appends the names of `text` to `names` as Windows resolves a full path:
@@ -159,7 +150,7 @@ wine_status append_windows_names(host_path *names, const char *path)
             return *share ? wine_refused : wine_ok;
         if (append_component(names, share, length) != wine_ok)
             return wine_no_memory;
-        return append_resolved(names, share + length, names->used, true);
+        return append_resolved(names, share + length, names->length, true);
     }
     // A drive-relative C:a starts at the drive's root: the current folder
     // of a program that Wine started is on another drive.
@@ -167,7 +158,7 @@ wine_status append_windows_names(host_path *names, const char *path)
     char drive[] = { path[0], ':' };
     if (append_component(names, lettered ? drive : current_drive, 2) != wine_ok)
         return wine_no_memory;
-    size_t root = names->used;
+    size_t root = names->length;
     if (lettered) {
         path += 2;
     } else if (!is_separator(path[0])) {
@@ -187,9 +178,9 @@ wine_status append_windows_names(host_path *names, const char *path)
 // "." or "..", none with a character that Wine refuses in names.
 bool check_names(const host_path *names)
 {
-    if (names->used == 0)
+    if (names->length == 0)
         return false;
-    const char *name = strchr(names->text + 1, '/');
+    const char *name = strchr(names->data + 1, '/');
     if (!name)
         return true;
     for (name++;; name++) {
@@ -211,20 +202,17 @@ bool check_names(const host_path *names)
 wine_status match_case(host_path *path, size_t start)
 {
     struct stat st;
-    if (lstat(path->text, &st) == 0)
+    if (lstat(path->data, &st) == 0)
         return wine_ok;
     char *match;
-    path->text[start - 1] = 0;
-    wine_status rc =
-        find_case_blind_entry(AT_FDCWD, path->text, path->text + start, path->used - start, &match);
-    path->text[start - 1] = '/';
+    path->data[start - 1] = 0;
+    wine_status rc = find_case_blind_entry(AT_FDCWD, path->data, path->data + start,
+                                           path->length - start, &match);
+    path->data[start - 1] = '/';
     if (rc != wine_ok || !match)
         return rc;
-    size_t used = path->used;
-    path->used = start - 1;
+    cut_text(path, start - 1);
     rc = append_component(path, match, strlen(match));
-    if (rc != wine_ok)
-        path->used = used;
     free(match);
     return rc;
 }
@@ -234,7 +222,7 @@ wine_status match_case(host_path *path, size_t start)
 // memory runs out.
 wine_status resolve_device(host_path *path)
 {
-    char *real = realpath(path->text, nullptr);
+    char *real = realpath(path->data, nullptr);
     if (!real)
         return errno == ENOMEM ? wine_no_memory : wine_ok;
     struct stat st;
@@ -244,8 +232,7 @@ wine_status resolve_device(host_path *path)
     }
     // The names that follow each bring their own '/', so the root is "".
     size_t length = strcmp(real, "/") == 0 ? 0 : strlen(real);
-    path->used = 0;
-    path->text[0] = 0;
+    cut_text(path, 0);
     wine_status rc = length ? append_component(path, real + 1, length - 1) : wine_ok;
     free(real);
     return rc;
@@ -259,23 +246,18 @@ wine_status map_names(host_path *linked, size_t *device_end, const char *prefix,
 {
     const char *device = names + 1;
     size_t device_length = strcspn(device, "/");
-    linked->used = strlen(prefix);
-    linked->capacity = linked->used + sizeof "/dosdevices/" + strlen(names) + 1;
-    linked->text = (char *)malloc(linked->capacity);
-    if (!linked->text)
-        return wine_no_memory;
-    memcpy(linked->text, prefix, linked->used + 1);
-    if (append_component(linked, "dosdevices", 10) != wine_ok ||
+    if (append_text(linked, prefix) != text_ok ||
+        append_component(linked, "dosdevices", 10) != wine_ok ||
         append_component(linked, device, device_length) != wine_ok)
         return wine_no_memory;
     // Wine names its devices in lower case and looks them up as they are.
-    for (size_t i = linked->used - device_length; i < linked->used; i++)
-        linked->text[i] = (char)fold_ascii((unsigned char)linked->text[i]);
-    *device_end = linked->used;
+    for (size_t i = linked->length - device_length; i < linked->length; i++)
+        linked->data[i] = (char)fold_ascii((unsigned char)linked->data[i]);
+    *device_end = linked->length;
     for (const char *name = device + device_length; *name;) {
         name++;
         size_t length = strcspn(name, "/");
-        size_t start = linked->used + 1;
+        size_t start = linked->length + 1;
         if (append_component(linked, name, length) != wine_ok ||
             match_case(linked, start) != wine_ok)
             return wine_no_memory;
@@ -290,81 +272,40 @@ wine_status map_names(host_path *linked, size_t *device_end, const char *prefix,
 // are. Returns wine_ok, or wine_no_memory when memory runs out.
 wine_status resolve_linked(host_path *real, const host_path *linked, size_t device_end)
 {
-    real->used = device_end;
-    real->capacity = linked->used + 1;
-    real->text = (char *)malloc(real->capacity);
-    if (!real->text)
+    if (append_text_n(real, linked->data, device_end) != text_ok ||
+        resolve_device(real) != wine_ok ||
+        append_text_n(real, linked->data + device_end, linked->length - device_end) != text_ok)
         return wine_no_memory;
-    memcpy(real->text, linked->text, device_end);
-    real->text[device_end] = 0;
-    if (resolve_device(real) != wine_ok)
-        return wine_no_memory;
-    const char *names = linked->text + device_end;
-    size_t length = linked->used - device_end;
-    size_t needed = real->used + length + 2;
-    if (!grow_room((void **)&real->text, &real->capacity, 1, needed, needed, SIZE_MAX))
-        return wine_no_memory;
-    memcpy(real->text + real->used, names, length + 1);
-    real->used += length;
     // The root alone, resolved, with no name after it.
-    if (real->used == 0 && append_component(real, "", 0) != wine_ok)
+    if (real->length == 0 && append_component(real, "", 0) != wine_ok)
         return wine_no_memory;
     return wine_ok;
 }
 
 }  // namespace
 
-bool map_drive_paths(const char *prefix, const char *path, char **linked_path, char **real_path)
+wine_status map_drive_paths(const char *prefix, const char *path, char **linked_path,
+                            char **real_path)
 {
     *linked_path = nullptr;
     *real_path = nullptr;
-    host_path names = { nullptr, 0, 0 };
+    host_path names = {};
     wine_status rc = append_windows_names(&names, path);
-    if (rc == wine_no_memory) {
-        free(names.text);
-        return false;
-    }
-    if (rc == wine_refused || !check_names(&names)) {
-        free(names.text);
-        *linked_path = strdup(unreachable_host_path);
-        *real_path = strdup(unreachable_host_path);
-        if (*linked_path && *real_path)
-            return true;
-        free(*linked_path);
-        free(*real_path);
-        *linked_path = *real_path = nullptr;
-        return false;
-    }
-    host_path linked = { nullptr, 0, 0 }, real = { nullptr, 0, 0 };
+    if (rc == wine_ok && !check_names(&names))
+        rc = wine_refused;
+    host_path linked = {}, real = {};
     size_t device_end = 0;
-    rc = map_names(&linked, &device_end, prefix, names.text);
-    free(names.text);
+    if (rc == wine_ok)
+        rc = map_names(&linked, &device_end, prefix, names.data);
+    free_text(&names);
     if (rc == wine_ok)
         rc = resolve_linked(&real, &linked, device_end);
     if (rc != wine_ok) {
-        free(linked.text);
-        free(real.text);
-        return false;
+        free_text(&linked);
+        free_text(&real);
+        return rc;
     }
-    *linked_path = linked.text;
-    *real_path = real.text;
-    return true;
-}
-
-char *map_drive_path(const char *prefix, const char *path)
-{
-    char *linked, *real;
-    if (!map_drive_paths(prefix, path, &linked, &real))
-        return nullptr;
-    free(real);
-    return linked;
-}
-
-char *map_real_drive_path(const char *prefix, const char *path)
-{
-    char *linked, *real;
-    if (!map_drive_paths(prefix, path, &linked, &real))
-        return nullptr;
-    free(linked);
-    return real;
+    *linked_path = linked.data;
+    *real_path = real.data;
+    return wine_ok;
 }

@@ -8,34 +8,47 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "common/text.h"
 #include "wine/host/paths.h"
 
 namespace {
 
-// A copy of `path` in *out. Returns wine_ok or wine_no_memory.
-wine_status copy_path(const char *path, char **out)
+// Why Wine refuses $WINEPREFIX `named`, which is not an absolute path.
+prefix_refusal judge_named_form(const char *named)
 {
-    *out = strdup(path);
-    return *out ? wine_ok : wine_no_memory;
+    if (!*named)
+        return prefix_named_empty;
+    // A ~ that reached the tool was never expanded by the shell.
+    bool quoted = named[0] == '\'' || named[0] == '"';
+    return named[quoted ? 1 : 0] == '~' ? prefix_named_tilde : prefix_named_relative;
 }
 
 }  // namespace
 
-wine_status find_default_prefix(const run_environment *env, char **path)
+wine_status find_default_prefix(const run_environment *env, default_prefix *found)
 {
-    *path = nullptr;
-    // Wine takes any value that is set, and refuses one that is not an
-    // absolute path, the empty one included.
+    *found = {};
     const char *named = env->wineprefix;
-    if (named)
-        return named[0] == '/' ? copy_path(named, path) : wine_refused;
+    if (named) {
+        found->named = true;
+        if (named[0] != '/') {
+            found->refusal = judge_named_form(named);
+            return wine_ok;
+        }
+        found->path = copy_text(named);
+        return found->path ? wine_ok : wine_no_memory;
+    }
     const char *home = env->home;
-    if (!home || !*home)
-        return wine_not_found;
-    if (home[0] != '/')
-        return wine_refused;
-    *path = join_path(home, ".wine");
-    return *path ? wine_ok : wine_no_memory;
+    if (!home || !*home) {
+        found->refusal = prefix_without_home;
+        return wine_ok;
+    }
+    if (home[0] != '/') {
+        found->refusal = prefix_home_relative;
+        return wine_ok;
+    }
+    found->path = join_path(home, ".wine");
+    return found->path ? wine_ok : wine_no_memory;
 }
 
 wine_status check_wine_prefix(const char *folder, int64_t *changed)

@@ -73,7 +73,7 @@ struct place {
     read_place read = nullptr;  // for place_read
 };
 
-// In the order they are listed; ~/.wine comes first.
+// In the order they are listed; ~/.wine comes first, and is marked so.
 const place places[] = {
     { base_home, ".wine", place_folder },
     // Steam, native, Flatpak and Snap
@@ -178,7 +178,7 @@ wine_status add_candidate_at(prefix_search *s, int at, const char *name, const c
     char *copy = strdup(real);
     if (!copy)
         return wine_no_memory;
-    list->items[list->count++] = { copy, changed };
+    list->items[list->count++] = { copy, changed, false };
     return wine_ok;
 }
 
@@ -491,7 +491,11 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     for (const place &p : places) {
         if (rc != wine_ok)
             break;
+        size_t listed = list->count;
         rc = look_at_place(&s, p);
+        // The locator asks Wine's own prefix before it lists the others.
+        if (&p == places && list->count > listed)
+            list->items[listed].wine_default = true;
     }
     free_steam_libraries(&s.steam);
     free_file_ids(&s.prefixes);
@@ -508,4 +512,11 @@ void free_wine_prefixes(wine_prefix_list *list)
         free(list->items[i].path);
     free(list->items);
     *list = {};
+}
+
+void free_search_report(prefix_search_report *report)
+{
+    for (char *other : report->others)
+        free(other);
+    *report = {};
 }

@@ -19,6 +19,26 @@
 
 namespace {
 
+// Marks a path that Wine refuses to look up, as map_path gives it.
+const char refused[] = "<refused>";
+
+// The linked (or with `real` the real) host path of `path` under `prefix`,
+// as map_drive_paths gives it; refused when it refuses the path, and
+// "<null>" when it fails otherwise. A refusal gives neither path.
+std::string map_path(const std::string &prefix, const std::string &path, bool real = false)
+{
+    char *linked = nullptr, *resolved = nullptr;
+    wine_status rc = map_drive_paths(prefix.c_str(), path.c_str(), &linked, &resolved);
+    std::string result = rc == wine_refused ? refused : "<null>";
+    if (rc == wine_ok)
+        result = real ? resolved : linked;
+    else if (linked || resolved)
+        result = "<a path beside the failure>";
+    free(linked);
+    free(resolved);
+    return result;
+}
+
 // Skips the run when the Wine-made prefixes it reads are missing.
 testing::Environment *const gate = add_wine_fixture_gate(WINE_FIXTURE_DIR, WINE_MADE_TESTS);
 
@@ -32,11 +52,7 @@ struct drive_prefix {
     }
     std::string map(const std::string &path, bool real = false) const
     {
-        char *host =
-            (real ? map_real_drive_path : map_drive_path)(prefix.path.c_str(), path.c_str());
-        std::string result = host ? host : "<null>";
-        free(host);
-        return result;
+        return map_path(prefix.path, path, real);
     }
 };
 
@@ -47,9 +63,6 @@ std::string current_folder()
     free(cwd);
     return result;
 }
-
-// Marks a path that Wine refuses to look up.
-const char refused[] = "<refused>";
 
 TEST(DrivePath, FormsOfPaths)
 {
@@ -122,11 +135,9 @@ TEST(DrivePath, FormsOfPaths)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.windows);
-        EXPECT_EQ(p.map(c.windows), c.host == refused ? std::string(unreachable_host_path)
+        EXPECT_EQ(p.map(c.windows), c.host == refused ? std::string(refused)
                                                       : p.prefix.path + "/dosdevices/" + c.host);
     }
-    // Nothing opens the unreachable path.
-    EXPECT_EQ(-1, open(unreachable_host_path, O_RDWR));
 }
 
 // Pairs of a folder's name on disk and the name asked for, and whether the
@@ -218,7 +229,7 @@ TEST(DrivePath, ShownWithTheDrivesLinkResolved)
         { "E:\\Games", dosdevices + "e:/Games" },
         { "F:\\Games", dosdevices + "f:/Games" },
         { "G:\\Games", dosdevices + "g:/Games" },
-        { "C:\\a|b", unreachable_host_path },
+        { "C:\\a|b", refused },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.windows);
@@ -403,10 +414,9 @@ TEST(WineNames, LookupsAsTheTestWineDoesThem)
     std::string wine = ask_wine_exist(prefix, paths);
     std::string tool;
     for (const std::string &path : paths) {
-        char *host = map_drive_path(prefix.c_str(), path.c_str());
+        std::string host = map_path(prefix, path);
         struct stat st;
-        tool += host && stat(host, &st) == 0 ? '1' : '0';
-        free(host);
+        tool += stat(host.c_str(), &st) == 0 ? '1' : '0';
     }
     std::error_code ignored;
     std::filesystem::remove(unc + "/" + tag, ignored);

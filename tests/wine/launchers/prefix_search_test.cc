@@ -47,19 +47,19 @@ located locate()
     run_environment env;
     read_environment(&env);
     install_location found;
-    const char *folder = locate_install_folder(&platform_registry, &env, &found);
+    locate_install_folder(&platform_registry, &env, &found);
     print_location_notes(&found, &env);
     located l;
     l.out = testing::internal::GetCapturedStdout();
     l.err = testing::internal::GetCapturedStderr();
-    l.folder = folder ? folder : "<none>";
-    char *prefix = nullptr;
+    l.folder = found.folder ? found.folder : "<none>";
+    default_prefix wine = {};
     if (found.prefix)
-        prefix = strdup(found.prefix);
+        wine.path = strdup(found.prefix);
     else
-        find_default_prefix(&env, &prefix);
-    l.prefix = prefix ? prefix : "<none>";
-    free(prefix);
+        find_default_prefix(&env, &wine);
+    l.prefix = wine.path ? wine.path : "<none>";
+    free(wine.path);
     free_install_location(&found);
     return l;
 }
