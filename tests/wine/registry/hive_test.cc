@@ -113,6 +113,12 @@ const text_case text_cases[] = {
     { "failed continuation is no value",
       HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "v", false, 0, "" },
     { "continuation at the end of the file", HEAD KEY "\"v\"=hex:01,\\\n", vxn, "v", false, 0, "" },
+    { "a swallowed malformed key line ends no key",
+      HEAD KEY "\"v\"=hex:01,\\\n[Broken 1\n\"w\"=hex:02,\\\n[Software\\\\Other] 1\n\"x\"=\"y\"\n",
+      vxn, "x", true, 1, B("y\0") },
+    { "nor one below another key",
+      HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Broken 1\n\"w\"=hex:02,\\\n" KEY "\"x\"=\"y\"\n", vxn, "x",
+      false, 0, "" },
     { "backslash in a string ends no line",
       HEAD KEY "\"v\"=\"a\\\\\"\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w",
       true, 1, B("x\0") },
@@ -490,6 +496,9 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
           B("x\0") },
         { "long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
           true, B("x\0") },
+        { "long first key line after blanks",
+          HEAD + std::string(3 * cap, ' ') + "[Software\\\\Other] 1\n" KEY + value_line, "v", true,
+          B("x\0") },
         // A key line past the cap is never the wanted key, and ends it.
         { "long key line after the key",
           HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') +
