@@ -491,6 +491,10 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
         { "long value of another key",
           HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') + "\"\n" KEY + value_line, "v",
           true, B("x\0") },
+        { "long '[' line that hex data swallows",
+          HEAD + other_key + "\"o\"=hex:01,\\\n[" + std::string(3 * cap, 'k') + "\n" KEY +
+              value_line,
+          "v", true, B("x\0") },
         { "long key line before the key",
           HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
           B("x\0") },
@@ -511,6 +515,10 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
           HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n", "v", false, "" },
         { "long line going on as hex data",
           HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line,
+          "v", false, "" },
+        { "long '[' line that hex data swallows, ending in a backslash",
+          HEAD + other_key + "\"o\"=hex:01,\\\n[" + std::string(3 * cap, 'k') + "\\\n" KEY +
+              value_line,
           "v", false, "" },
         // The key's stretches add up: as Wine's loader reads them, the
         // later value stands, up to the key's cap, past which the key is
