@@ -1,6 +1,7 @@
-// The pass over a hive file: its header, then the scan of its keys
-// (wine/registry/hive_scan.h), over a buffer read with read() in chunks
-// (wine/registry/hive_buffer.h).
+// The pass over a hive file, in the shape of Wine's loader (load_keys):
+// its header, then one loop over its lines (wine/registry/hive_lines.h),
+// in which a key line starts a key and the lines of the wanted key are
+// copied; and the values of that copy.
 //
 // Wine's loader takes a key written twice as one: a later value stands.
 // So the pass reads the whole file and keeps every stretch of the wanted
@@ -21,7 +22,7 @@
 // writes it mostly ends inside a line: a last line without its line end is
 // not read, so that hex data cut short is not taken for a shorter value.
 #include "wine/registry/hive.h"
-#include "wine/registry/hive_scan.h"
+#include "wine/registry/hive_lines.h"
 #include "wine/registry/reg_text.h"
 
 #include <errno.h>
@@ -31,43 +32,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/grow.h"
 #include "common/regular_file.h"
 
 namespace {
 
 const int read_tries = 3;
-
-// What read_next_line found: a whole line, the end of the file, or a line
-// longer than it was asked to read.
-enum { got_line, got_end, got_long_line };
-
-// The next whole line of the file, in the buffer, for the lines before the
-// first key, read one by one. Returns wine_ok with *got set: got_line with
-// the line in *l, got_end at the end of the file, or got_long_line for a
-// line longer than `most` bytes, found without reading it whole. Fails as
-// move_scan_on does.
-wine_status read_next_line(hive_scan *s, reg_line *l, size_t most, int *got)
-{
-    size_t looked = s->pos;
-    for (;;) {
-        const char *nl = (const char *)memchr(s->in.bytes + looked, '\n', s->in.len - looked);
-        if (nl) {
-            read_reg_line(s->in.bytes + s->pos, nl + 1, l);
-            s->pos = (size_t)(l->next - s->in.bytes);
-            *got = got_line;
-            return wine_ok;
-        }
-        *got = s->in.eof ? got_end : got_long_line;
-        if (s->in.eof || s->in.len - s->pos > most)
-            return wine_ok;
-        looked = s->in.len - s->pos;
-        wine_status rc = move_scan_on(s, s->pos, nullptr);
-        if (rc != wine_ok)
-            return rc;
-        if (looked > s->in.len)
-            looked = s->in.len;  // the unfinished last line was dropped
-    }
-}
 
 size_t measure_component(const unsigned short *a, size_t n)
 {
@@ -106,74 +76,172 @@ wine_status redirect_to_wow64(unsigned short **path, size_t *count)
     return wine_ok;
 }
 
-// The wanted path `path`, redirected to the 32-bit view with `redirect`.
-// Returns wine_ok, or wine_no_memory.
-wine_status make_wanted(const char *path, bool redirect, hive_wanted *w)
+// The wanted key: its path as units, and once the view is known, its
+// spelling for the quick look at key lines (null when it has none).
+struct hive_wanted {
+    unsigned short *units;
+    size_t n;
+    char *spell;
+    size_t spell_len;
+};
+
+// Redirects the wanted path to the 32-bit view with `redirect`, and spells
+// it. Returns wine_ok, or wine_no_memory.
+wine_status aim_wanted(hive_wanted *w, bool redirect)
 {
-    w->units = decode_caller_text(path, true, &w->n);
-    if (!w->units)
+    if (redirect && redirect_to_wow64(&w->units, &w->n) != wine_ok)
         return wine_no_memory;
-    if ((redirect && redirect_to_wow64(&w->units, &w->n) != wine_ok) ||
-        spell_key_path(w->units, w->n, &w->spell, &w->spell_len) != wine_ok) {
-        free(w->units);
-        return wine_no_memory;
-    }
+    return spell_key_path(w->units, w->n, &w->spell, &w->spell_len);
+}
+
+// The copy of the key's lines, within hive_key_cap bytes for the lines
+// and the stretches' records together.
+
+// Grows the room at *items, of *cap items of `size` bytes, to hold `need`
+// items: doubling from `first` items, but to no more than `room` bytes, so
+// that what the copy holds stays within the cap. Returns wine_ok;
+// wine_too_large when `need` items pass `room` bytes, wine_no_memory
+// (nothing changes then).
+wine_status grow_key_room(void **items, size_t *cap, size_t size, size_t need, size_t first,
+                          size_t room)
+{
+    if (need > *cap && need > room / size)
+        return wine_too_large;
+    return grow_room(items, cap, size, need, first, room / size) ? wine_ok : wine_no_memory;
+}
+
+// Appends `n` bytes at `p` to the key's copied lines, to the last
+// section. Returns wine_ok; wine_too_large when the copy would pass
+// hive_key_cap, wine_no_memory (nothing changes then).
+wine_status append_key_text(hive_key *k, const char *p, size_t n)
+{
+    if (n == 0)
+        return wine_ok;
+    if (n > hive_key_cap - k->len)
+        return wine_too_large;
+    void *text = k->text;
+    wine_status rc = grow_key_room(&text, &k->text_cap, 1, k->len + n, 256,
+                                   hive_key_cap - k->sections_cap * sizeof *k->sections);
+    k->text = (char *)text;
+    if (rc != wine_ok)
+        return rc;
+    memcpy(k->text + k->len, p, n);
+    k->len += n;
+    k->sections[k->count - 1].end = k->len;
     return wine_ok;
 }
 
-// The header and the options before the first key: returns wine_ok with
-// the first key line in *l (*any false when there is none) and *arch 32,
-// 64 or 0 when the file does not say.
-wine_status read_header(hive_scan *s, reg_line *l, bool *any, int *arch)
+// Starts a new section of the key's lines, found at `file_at` in the file.
+// Returns wine_ok; wine_too_large when the copy would pass hive_key_cap,
+// wine_no_memory (nothing changes then).
+wine_status add_key_section(hive_key *k, size_t file_at)
+{
+    void *sections = k->sections;
+    wine_status rc = grow_key_room(&sections, &k->sections_cap, sizeof *k->sections, k->count + 1,
+                                   4, hive_key_cap - k->text_cap);
+    k->sections = (hive_section *)sections;
+    if (rc != wine_ok)
+        return rc;
+    k->sections[k->count++] = { k->len, k->len, file_at };
+    return wine_ok;
+}
+
+// Reads the header line. Returns wine_ok, or wine_not_found when the file
+// is no registry file; fails as read_next_line does.
+wine_status read_header(hive_lines *in)
 {
     static const char header[] = "WINE REGISTRY Version 2";
     // Any longer first line (a CR aside) is no header: a file of one long
     // line is not read into memory whole.
+    reg_line l;
     int got;
-    wine_status rc = read_next_line(s, l, sizeof header, &got);
+    wine_status rc = read_next_line(in, sizeof header, &l, &got);
     if (rc != wine_ok || got != got_line)
         return rc != wine_ok ? rc : wine_not_found;
-    if ((size_t)(l->end - l->start) != sizeof header - 1 ||
-        memcmp(l->start, header, sizeof header - 1) != 0)
+    if ((size_t)(l.end - l.start) != sizeof header - 1 ||
+        memcmp(l.start, header, sizeof header - 1) != 0)
         return wine_not_found;
-    *arch = 0;
-    // Wine reads #arch only before the first key.
-    for (;;) {
-        rc = read_next_line(s, l, hive_line_cap, &got);
+    return wine_ok;
+}
+
+// Reads option line `l`, before the first key, where Wine reads #arch:
+// *arch becomes 32 or 64. Returns wine_ok; wine_not_found for an unknown
+// or contradicting architecture, which makes Wine drop the file.
+wine_status read_option(const reg_line *l, int *arch)
+{
+    if (!starts_with(l->p, l->end, "#arch="))
+        return wine_ok;
+    size_t len = (size_t)(l->end - l->p);
+    int a = len == 11 && !memcmp(l->p, "#arch=win32", 11)   ? 32
+            : len == 11 && !memcmp(l->p, "#arch=win64", 11) ? 64
+                                                            : -1;
+    if (a < 0 || (*arch && a != *arch))
+        return wine_not_found;
+    *arch = a;
+    return wine_ok;
+}
+
+// The lines after the header, as Wine's loader reads them: options up to
+// the first key line, then keys. Every line is read before the first key
+// and in the wanted key, whose lines are copied into *k, a stretch per
+// key line; elsewhere the reader jumps to the next key line that may be
+// the wanted one. Returns wine_ok when the key `path` exists (perhaps only
+// as the parent of others), wine_not_found when it does not or the file
+// is damaged where it matters, wine_too_large when the key's copy would
+// pass hive_key_cap (it stops there), wine_no_memory.
+wine_status read_keys(hive_lines *in, const char *path, bool wow64_view, hive_key *k)
+{
+    hive_wanted w = {};
+    w.units = decode_caller_text(path, true, &w.n);
+    if (!w.units)
+        return wine_no_memory;
+    bool found = w.n == 0, keys = false, in_key = false;
+    int arch = 0;
+    wine_status rc = wine_ok;
+    while (rc == wine_ok) {
+        reg_line l;
+        int got;
+        rc = keys && !in_key ? find_key_line(in, w.spell, w.spell_len, &l, &got)
+                             : read_next_line(in, hive_line_cap, &l, &got);
         if (rc != wine_ok || got == got_end)
             break;
         if (got == got_long_line) {
-            size_t p = s->pos;
-            while (p < s->in.len && is_reg_blank((unsigned char)s->in.bytes[p]))
-                p++;
-            if (p < s->in.len && s->in.bytes[p] == '[') {
-                // A long first key line: the keys' pass sees to it.
-                l->start = s->in.bytes + s->pos;
-                break;
-            }
-            if ((rc = pass_long_line(s, s->pos, false)) != wine_ok)
-                break;
+            // A key line so long is never the wanted key, and ends it.
+            bool key;
+            rc = pass_long_line(in, in_key, &key);
+            if (rc == wine_ok && key && !keys)
+                rc = aim_wanted(&w, wow64_view && arch == 64);
+            keys |= key;
+            in_key = false;
             continue;
         }
-        if (l->p == l->end)
-            continue;
-        if (*l->p == '[')
+        switch (got == got_line && l.p < l.end ? *l.p : 0) {
+        case '[': {  // a new key
+            if (!keys)
+                rc = aim_wanted(&w, wow64_view && arch == 64);
+            keys = true;
+            if (rc != wine_ok)
+                break;
+            int m = match_key_line(l.p, l.next, w.units, w.n);
+            found |= m == key_exact || m == key_below;
+            in_key = m == key_exact;
+            if (in_key)
+                rc = add_key_section(k, in->base + (size_t)(l.start - in->bytes));
             break;
-        if (starts_with(l->p, l->end, "#arch=")) {
-            // An unknown or contradicting architecture makes Wine drop the file.
-            size_t len = (size_t)(l->end - l->p);
-            int a = len == 11 && !memcmp(l->p, "#arch=win32", 11)   ? 32
-                    : len == 11 && !memcmp(l->p, "#arch=win64", 11) ? 64
-                                                                    : -1;
-            if (a < 0 || (*arch && a != *arch))
-                return wine_not_found;
-            *arch = a;
         }
+        case '#':  // an option
+            if (!keys)
+                rc = read_option(&l, &arch);
+            break;
+        }
+        if (in_key && rc == wine_ok)
+            rc = append_key_text(k, l.start, (size_t)(l.next - l.start));
     }
+    free(w.spell);
+    free(w.units);
     if (rc != wine_ok)
         return rc;
-    *any = got != got_end;
-    return wine_ok;
+    return found ? wine_ok : wine_not_found;
 }
 
 // Whether the copied sections are still what the file holds where they
@@ -218,28 +286,15 @@ wine_status read_once(int fd, const char *path, bool wow64_view, size_t step, hi
     struct stat before, after;
     if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || lseek(fd, 0, SEEK_SET) != 0)
         return wine_not_found;
-    hive_scan s = {};
-    if (open_hive_buffer(&s.in, fd, step) != wine_ok)
+    hive_lines in;
+    if (open_hive_lines(&in, fd, step) != wine_ok)
         return wine_no_memory;
-    reg_line l;
-    bool any = false;
-    int arch = 0;
-    wine_status rc = read_header(&s, &l, &any, &arch);
-    hive_wanted w = {};
+    wine_status rc = read_header(&in);
     if (rc == wine_ok)
-        rc = make_wanted(path, wow64_view && arch == 64, &w);
-    if (rc == wine_ok) {
-        s.pos = (size_t)(l.start - s.in.bytes);
-        if (any)
-            rc = scan_keys(&s, &w, k);
-        else
-            rc = w.n == 0 ? wine_ok : wine_not_found;
-        free(w.spell);
-        free(w.units);
-    }
-    size_t total = s.in.base + s.in.len + s.in.unfinished;
-    bool whole = s.in.eof;
-    free_hive_buffer(&s.in);
+        rc = read_keys(&in, path, wow64_view, k);
+    size_t total = (size_t)lseek(fd, 0, SEEK_CUR);  // all that was read
+    bool whole = in.eof;
+    free_hive_lines(&in);
     if (rc == wine_no_memory)
         return rc;
     // What was copied of a key that is not found (damaged, or past its
@@ -283,4 +338,64 @@ wine_status read_hive_key_stepwise(const char *file, const char *path, bool wow6
     if (rc != wine_ok)
         free_hive_key(key);
     return rc;
+}
+
+void free_hive_key(hive_key *key)
+{
+    free(key->text);
+    free(key->sections);
+    *key = {};
+}
+
+wine_status read_hive_value(const hive_key *k, const char *name, unsigned long *type,
+                            unsigned char *data, size_t cap, size_t *len)
+{
+    size_t n;
+    unsigned short *want = decode_caller_text(name, false, &n);
+    if (!want)
+        return wine_no_memory;
+    // The last well-formed line of the value wins. Lines that go on from
+    // hex data above are no value lines. Checking a line's data measures
+    // it, which answers a query for the size alone.
+    const char *best = nullptr, *best_limit = nullptr;
+    reg_line best_line = {};
+    unsigned long best_type = 0;
+    size_t best_len = 0;
+    for (size_t i = 0; i < k->count; i++) {
+        const char *limit = k->text + k->sections[i].end;
+        reg_line l;
+        line_state st = line_values;  // the first line is the key line
+        for (const char *p = k->text + k->sections[i].begin; read_reg_line(p, limit, &l);
+             p = l.next) {
+            line_state here = st;
+            st = follow_line(here, &l);
+            if (here == line_more_hex)
+                continue;
+            const char *data_at = find_value_data(&l, want, n);
+            if (!data_at)
+                continue;
+            reg_sink count = make_reg_sink(nullptr, 0);
+            unsigned long t;
+            if (decode_value(data_at, l, limit, &count, &t) == wine_ok) {
+                best = data_at;
+                best_line = l;
+                best_limit = limit;
+                best_type = t;
+                best_len = count.len;
+            }
+        }
+    }
+    free(want);
+    if (!best || best_len > hive_value_cap)
+        return wine_not_found;
+    if (cap > 0) {
+        reg_sink s = make_reg_sink(data, cap);
+        unsigned long t;
+        if (decode_value(best, best_line, best_limit, &s, &t) != wine_ok || t != best_type ||
+            s.len != best_len)
+            return wine_not_found;  // the copy is the key's own: never here
+    }
+    *type = best_type;
+    *len = best_len;
+    return wine_ok;
 }

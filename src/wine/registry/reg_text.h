@@ -1,12 +1,14 @@
 // The text of Wine's registry files: lines, key names, value names and
 // value data with their escapes, decoded to UTF-16 code units as Wine keeps
-// them and handed out as UTF-8. Pure functions over bytes in memory; no
-// file is read here.
+// them and handed out as UTF-8, and what each line makes of the next one.
+// Pure functions over bytes in memory; no file is read here: reg_text.cc
+// holds the escapes, lines and names, reg_value.cc the value data.
 #ifndef HOTFIX_WINE_REG_TEXT_H
 #define HOTFIX_WINE_REG_TEXT_H
 
 #include <stddef.h>
 
+#include "common/ascii.h"
 #include "wine/status.h"
 
 // Value types, as Windows numbers them: those that decode_value knows by
@@ -18,6 +20,27 @@ enum {
     reg_text_dword = 4,
     reg_text_multi_sz = 7,
 };
+
+// A walk over registry text, yielding UTF-16 code units, with the file's
+// escapes when `escapes` is set. `low` holds the second half of a
+// surrogate pair still to be given out.
+struct reg_reader {
+    const unsigned char *p, *end;
+    unsigned low;
+    bool escapes;
+};
+
+// What read_reg_unit gives besides a unit.
+enum { unit_stop = -1, unit_bad = -2 };
+
+// Returns the next code unit of `r`; unit_stop at an unescaped `stop` byte
+// (consumed; -1 for none), or unit_bad when the text ends first. Escapes
+// are read when r->escapes is set; a malformed UTF-8 sequence gives one
+// U+FFFD per byte.
+long read_reg_unit(reg_reader *r, int stop);
+
+// Returns the value of hex digit `c`, or -1 when it is none.
+int decode_hex_digit(int c);
 
 // One line of text: `p` is its first non-blank byte, `end` where its text
 // ends (before any CR), `next` the start of the following line.
@@ -83,6 +106,18 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
 // line, or with `inside` a line that already continues hex data. Wine
 // takes the next line as more data whatever it holds, even a key line.
 bool continues_hex(const reg_line *l, bool inside);
+
+// Where a line stands, as Wine's loader reads the lines in order: below no
+// key or a malformed one, where no value is read; below a well-formed key;
+// or going on from hex data above, which makes it more of that value
+// whatever it holds.
+enum line_state { line_no_values, line_values, line_more_hex };
+
+// Returns the state of the line after `l`, whose own state is `st`. A key
+// line (a '[' first, going on from no hex data) starts a key: values are
+// read below it when its name is well-formed. The one rule of what a line
+// makes of the next, for the pass over a file and for the key's copy.
+line_state follow_line(line_state st, const reg_line *l);
 
 // Where decoded bytes go: the first `cap` of them into `out` (which may be
 // null with `cap` 0); `len` counts them all, so that len > cap says the

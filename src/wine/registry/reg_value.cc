@@ -1,7 +1,6 @@
 // The data of registry values: quoted text, dword: and the hex lists of
 // every other type, decoded into a sink that makes UTF-8 only at the end,
 // as Wine hands text out.
-#include "wine/registry/reg_escape.h"
 #include "wine/registry/reg_text.h"
 
 #include <string.h>

@@ -113,6 +113,12 @@ const text_case text_cases[] = {
     { "failed continuation is no value",
       HEAD KEY "\"v\"=hex:01,\\\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", vxn, "v", false, 0, "" },
     { "continuation at the end of the file", HEAD KEY "\"v\"=hex:01,\\\n", vxn, "v", false, 0, "" },
+    { "a swallowed malformed key line ends no key",
+      HEAD KEY "\"v\"=hex:01,\\\n[Broken 1\n\"w\"=hex:02,\\\n[Software\\\\Other] 1\n\"x\"=\"y\"\n",
+      vxn, "x", true, 1, B("y\0") },
+    { "nor one below another key",
+      HEAD "[Other] 1\n\"v\"=hex:01,\\\n[Broken 1\n\"w\"=hex:02,\\\n" KEY "\"x\"=\"y\"\n", vxn, "x",
+      false, 0, "" },
     { "backslash in a string ends no line",
       HEAD KEY "\"v\"=\"a\\\\\"\n[Software\\\\Other] 1\n\"w\"=\"x\"\n", "Software\\Other", "w",
       true, 1, B("x\0") },
@@ -485,11 +491,18 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
         { "long value of another key",
           HEAD + other_key + "\"o\"=\"" + std::string(3 * cap, 'o') + "\"\n" KEY + value_line, "v",
           true, B("x\0") },
+        { "long '[' line that hex data swallows",
+          HEAD + other_key + "\"o\"=hex:01,\\\n[" + std::string(3 * cap, 'k') + "\n" KEY +
+              value_line,
+          "v", true, B("x\0") },
         { "long key line before the key",
           HEAD "[Software\\\\" + std::string(3 * cap, 'k') + "] 1\n" KEY + value_line, "v", true,
           B("x\0") },
         { "long first key line", HEAD "[" + std::string(3 * cap, 'k') + "\n" KEY + value_line, "v",
           true, B("x\0") },
+        { "long first key line after blanks",
+          HEAD + std::string(3 * cap, ' ') + "[Software\\\\Other] 1\n" KEY + value_line, "v", true,
+          B("x\0") },
         // A key line past the cap is never the wanted key, and ends it.
         { "long key line after the key",
           HEAD KEY + value_line + "[Software\\\\" + std::string(3 * cap, 'k') +
@@ -502,6 +515,10 @@ TEST(HiveFile, LinesAndValuesUpToTheCaps)
           HEAD KEY + value_line + "\"w\"=\"" + std::string(3 * cap, 'w') + "\"\n", "v", false, "" },
         { "long line going on as hex data",
           HEAD + other_key + "\"o\"=hex:" + std::string(3 * cap, '0') + ",\\\n" KEY + value_line,
+          "v", false, "" },
+        { "long '[' line that hex data swallows, ending in a backslash",
+          HEAD + other_key + "\"o\"=hex:01,\\\n[" + std::string(3 * cap, 'k') + "\\\n" KEY +
+              value_line,
           "v", false, "" },
         // The key's stretches add up: as Wine's loader reads them, the
         // later value stands, up to the key's cap, past which the key is

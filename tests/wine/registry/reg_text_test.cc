@@ -1,6 +1,6 @@
 // Tests of the registry text decoding on strings in memory: lines, the
 // caller's text, key lines against a wanted path, value names, hex data
-// going on, and value data of every kind.
+// going on, what a line makes of the next, and value data of every kind.
 #include "wine/registry/reg_text.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +255,38 @@ TEST(HexData, GoesOnToTheNextLine)
         std::string text = c.line;
         reg_line l = line_of(text);
         EXPECT_EQ(c.goes_on, continues_hex(&l, c.inside));
+    }
+}
+
+TEST(LineState, WhatALineMakesOfTheNext)
+{
+    const struct {
+        const char *line;
+        line_state st, next;
+    } cases[] = {
+        // Hex data goes on, and stops going on, below a well-formed key.
+        { "\"v\"=hex:01,02,\\", line_values, line_more_hex },
+        { "  03,04,\\", line_more_hex, line_more_hex },
+        { "  03,04", line_more_hex, line_values },
+        { "", line_more_hex, line_values },
+        { "\"v\"=\"x\"", line_values, line_values },
+        { ";; C:\\", line_values, line_values },
+        // Outside a key, and below a malformed one, no value is read.
+        { "\"v\"=hex:01,\\", line_no_values, line_no_values },
+        // A key line starts a key, unless hex data goes on into it.
+        { "[Software] 1", line_values, line_values },
+        { "  [Software] 1", line_no_values, line_values },
+        { "[Software 1", line_values, line_no_values },
+        { "[Software\\] 1", line_values, line_no_values },
+        { "[Software] 1\r", line_no_values, line_values },
+        { "[Software] 1 \\", line_more_hex, line_values },
+        { "[Software 1", line_more_hex, line_values },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " from " + std::to_string(c.st));
+        std::string text = std::string(c.line) + "\n";
+        reg_line l = line_of(text);
+        EXPECT_EQ(c.next, follow_line(c.st, &l));
     }
 }
 
