@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -649,6 +650,10 @@ TEST(TerminalWindow, WithoutProcTheReasonIsNamed)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "hiding /proc from one run needs root (unshare -m)";
+    // A container may refuse a mount namespace of its own, or a mount in it.
+    if (system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this machine refuses a mount namespace (unshare -m, then mount), "
+                        "which hiding /proc from one run needs";
     const std::string reason =
         "The Morvanthel 1.11 loot hotfix cannot open a terminal window, as it cannot find its own "
         "file (/proc is not mounted, or the file was deleted): open a terminal in its folder and "
