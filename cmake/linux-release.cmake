@@ -10,10 +10,9 @@ if(HOTFIX_SYSTEM_SQLITE)
   message(FATAL_ERROR "The Linux download carries its own SQLite: leave HOTFIX_SYSTEM_SQLITE off.")
 endif()
 target_link_options(morvanthel-hotfix PRIVATE -static)
-# -static links libyaml's and inih's archives; without them the link would
-# fail late.
+# -static links libyaml's archive; without it the link would fail late.
+# inih's archive is linked in every build (src/wine/CMakeLists.txt).
 find_library(YAML_ARCHIVE libyaml.a REQUIRED)
-find_library(INIH_ARCHIVE libinih.a REQUIRED)
 add_custom_command(TARGET morvanthel-hotfix POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:morvanthel-hotfix>
           $<TARGET_FILE:morvanthel-hotfix>.unstripped

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -59,11 +58,19 @@ wine_status check_wine_prefix(const char *folder, int64_t *changed)
 wine_status check_wine_prefix_at(int at, const char *folder, int64_t *changed)
 {
     static const char *const files[] = { "user.reg", "system.reg" };
+    // The path is copied together, not printed: the search asks this of
+    // every entry of every folder it lists, and snprintf cost 870
+    // instructions a name.
+    size_t length = strlen(folder);
     for (const char *name : files) {
         char path[PATH_MAX + 16];
         struct stat st;
-        if ((size_t)snprintf(path, sizeof path, "%s/%s", folder, name) >= sizeof path)
+        size_t name_length = strlen(name);
+        if (length + 1 + name_length >= sizeof path)
             return wine_not_found;
+        memcpy(path, folder, length);
+        path[length] = '/';
+        memcpy(path + length + 1, name, name_length + 1);
         if (fstatat(at, path, &st, 0) == 0 && S_ISREG(st.st_mode)) {
             if (changed)
                 *changed = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;

@@ -20,9 +20,10 @@ struct place_look {
     wine_status (*add_entries)(void *search, const char *folder, const char *inner);
 };
 
-// Each reads the files at `look->path` and adds what they name. Missing,
-// damaged or odd files add nothing and are no failure. Returns wine_ok, or
-// wine_no_memory when memory runs out.
+// Each reads the files at `look->path` and adds what they name; the search
+// calls it only when something is there. Missing, damaged or odd files add
+// nothing and are no failure. Returns wine_ok, or wine_no_memory when
+// memory runs out.
 typedef wine_status (*read_place)(const place_look *look);
 
 // Faugus Launcher's games.json: the prefix of each game.
@@ -30,7 +31,8 @@ wine_status read_faugus_games(const place_look *look);
 // Faugus Launcher's settings folder: the default prefix in default-prefix of
 // config.json and of the older config.ini, where games without a prefix run.
 wine_status read_faugus_settings(const place_look *look);
-// legendary's config.ini, in $LEGENDARY_CONFIG_PATH when that is set: each
+// legendary's config.ini (its row's base folder is $LEGENDARY_CONFIG_PATH
+// when that is set): each
 // game's wine_prefix, WINEPREFIX of the env sections, and the pfx/ of
 // their STEAM_COMPAT_DATA_PATH (Proton as the wrapper).
 wine_status read_legendary_config(const place_look *look);

@@ -1,6 +1,7 @@
 // legendary's config.ini, read as legendary reads it (legendary/lfs/lgndry.py,
 // legendary/core.py get_app_environment): in $LEGENDARY_CONFIG_PATH when it
-// is set, else below XDG_CONFIG_HOME. A game runs in the wine_prefix of its
+// is set, else below XDG_CONFIG_HOME (the search's table has that folder as
+// the file's base). A game runs in the wine_prefix of its
 // section, else in the WINEPREFIX of its own or the default env section;
 // with Proton as the wrapper, in the pfx/ of STEAM_COMPAT_DATA_PATH from
 // those sections. Values reach Wine as they are: no ~ is expanded, and
@@ -62,15 +63,5 @@ wine_status take_config_value(const char *value, int key, void *context)
 
 wine_status read_legendary_config(const place_look *look)
 {
-    const char *named = look->env->legendary_config_path;
-    if (!named || !*named)
-        return read_ini_file(look->path, config_keys, 3, take_config_value, (void *)look);
-    if (named[0] != '/')
-        return wine_ok;  // below the folder legendary was started in
-    char *file = join_path(named, "config.ini");
-    if (!file)
-        return wine_no_memory;
-    wine_status rc = read_ini_file(file, config_keys, 3, take_config_value, (void *)look);
-    free(file);
-    return rc;
+    return read_ini_file(look->path, config_keys, 3, take_config_value, (void *)look);
 }

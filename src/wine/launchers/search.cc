@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "common/grow.h"
+#include "common/text.h"
 #include "wine/host/entries.h"
 #include "wine/host/file_ids.h"
 #include "wine/launchers/launcher_places.h"
@@ -29,8 +30,19 @@
 
 namespace {
 
-// Which folder a place is below.
-enum place_base { base_home, base_data, base_config };
+// Which folder a place is below: the home folder, the XDG data and config
+// folders, and legendary's (config.ini in $LEGENDARY_CONFIG_PATH when that
+// is set and not empty, as legendary/lfs/lgndry.py has it, else in
+// legendary/ below the config folder).
+enum place_base { base_home, base_data, base_config, base_legendary, place_bases };
+
+// One of those folders: its path, and the folder open for looking below it
+// (-1 when it is not there, or has no path: a relative
+// $LEGENDARY_CONFIG_PATH is below wherever legendary was started).
+struct base_folder {
+    char *path;
+    int fd;
+};
 
 // What is looked at in a place.
 enum place_kind {
@@ -58,7 +70,7 @@ enum place_kind {
 struct prefix_search {
     const run_environment *env;
     const char *home;
-    char *data, *config;
+    base_folder bases[place_bases];
     wine_prefix_list *list;
     file_id_set prefixes;
     file_id_set listed[place_kinds];
@@ -122,7 +134,7 @@ const place places[] = {
       read_faugus_settings },
     { base_home, "Faugus/default", place_folder },
     // legendary
-    { base_config, "legendary/config.ini", place_read, read_legendary_config },
+    { base_legendary, "config.ini", place_read, read_legendary_config },
     // umu-launcher: a prefix per game id, umu-default without one
     { base_home, "Games/umu", place_entries },
     // PortProton: the install folder its settings name, those it looks for
@@ -431,8 +443,13 @@ wine_status add_read_entries(void *search, const char *folder, const char *inner
 
 wine_status look_at_place(prefix_search *s, const place &p)
 {
-    const char *base = p.base == base_home ? s->home : p.base == base_data ? s->data : s->config;
-    char *path = join_path(base, p.path);
+    // Most places are not there in a home: one look below the base folder,
+    // opened once, passes such a place over before its path is made.
+    const base_folder &base = s->bases[p.base];
+    struct stat st;
+    if (base.fd < 0 || fstatat(base.fd, p.path, &st, 0) != 0)
+        return wine_ok;
+    char *path = join_path(base.path, p.path);
     if (!path)
         return wine_no_memory;
     wine_status rc;
@@ -471,6 +488,46 @@ char *find_base(const char *value, const char *fallback, const char *home)
     return join_path(home, fallback);
 }
 
+// Keeps `path` (taken; null when memory ran out) as *base and opens it.
+// Returns wine_ok, or wine_no_memory.
+wine_status keep_base(base_folder *base, char *path)
+{
+    if (!path)
+        return wine_no_memory;
+    base->path = path;
+    base->fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return wine_ok;
+}
+
+// Finds and opens each folder the places are below. Returns wine_ok, or
+// wine_no_memory when memory runs out.
+wine_status open_bases(prefix_search *s)
+{
+    const run_environment *env = s->env;
+    base_folder *bases = s->bases;
+    wine_status rc = keep_base(&bases[base_home], copy_text(s->home));
+    if (rc == wine_ok)
+        rc = keep_base(&bases[base_data], find_base(env->xdg_data_home, ".local/share", s->home));
+    if (rc == wine_ok)
+        rc = keep_base(&bases[base_config], find_base(env->xdg_config_home, ".config", s->home));
+    const char *legendary = env->legendary_config_path;
+    if (rc == wine_ok && (!legendary || !*legendary))
+        rc = keep_base(&bases[base_legendary], join_path(bases[base_config].path, "legendary"));
+    else if (rc == wine_ok && legendary[0] == '/')
+        rc = keep_base(&bases[base_legendary], copy_text(legendary));
+    return rc;
+}
+
+// Closes and frees the base folders.
+void close_bases(prefix_search *s)
+{
+    for (base_folder &base : s->bases) {
+        if (base.fd >= 0)
+            close(base.fd);
+        free(base.path);
+    }
+}
+
 }  // namespace
 
 wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *list)
@@ -481,13 +538,13 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     prefix_search s = {};
     s.env = env;
     s.home = home;
-    s.data = find_base(env->xdg_data_home, ".local/share", home);
-    s.config = find_base(env->xdg_config_home, ".config", home);
+    for (base_folder &base : s.bases)
+        base.fd = -1;
     s.list = list;
     s.listings = case_listing_limit;
     s.steam.home = home;
     s.steam.listings = &s.listings;
-    wine_status rc = s.data && s.config ? wine_ok : wine_no_memory;
+    wine_status rc = open_bases(&s);
     for (const place &p : places) {
         if (rc != wine_ok)
             break;
@@ -501,8 +558,7 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     free_file_ids(&s.prefixes);
     for (file_id_set &listed : s.listed)
         free_file_ids(&listed);
-    free(s.data);
-    free(s.config);
+    close_bases(&s);
     return rc;
 }
 

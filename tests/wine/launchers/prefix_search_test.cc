@@ -516,6 +516,17 @@ const layout legendary_layouts[] = {
           h.add_prefix("epic/m", game_user_reg(game));
       },
       "" },
+    { "a relative LEGENDARY_CONFIG_PATH names no file, nor the usual config.ini",
+      [](const prefix_home &h) {
+          setenv("LEGENDARY_CONFIG_PATH", "rel", 1);
+          h.write("rel/config.ini", "[Morvanthel]\nwine_prefix = " + h.at("epic/r") + "\n");
+          h.write("~/.config/legendary/config.ini",
+                  "[Morvanthel]\nwine_prefix = " + h.at("epic/m") + "\n");
+          h.add_prefix("epic/r", game_user_reg(game));
+          h.add_prefix("epic/m", game_user_reg(game));
+          std::filesystem::current_path(h.top.path);  // where rel/ would be
+      },
+      "" },
     { "no ~ expanded, a lone % and keys in another case name nothing",
       [](const prefix_home &h) {
           h.write("~/.config/legendary/config.ini",
