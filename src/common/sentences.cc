@@ -102,6 +102,8 @@ constexpr sentence_row sentence_table[] = {
     { sentence_database_here, "On this computer the database is %1" },
     { sentence_database_missing, "Looked for the database on this computer at %1, but there is "
                                  "no file there." },
+    { sentence_database_unsearchable, "Looked for the database on this computer at %1, but this "
+                                      "user may not look into a folder on the way there." },
     { sentence_database_unreachable, "On this computer Wine cannot look up that folder's path, so "
                                      "there is no database to open." },
     // When it was last written (%1), and its path (%2).

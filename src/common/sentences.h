@@ -67,6 +67,7 @@ enum sentence_id {
     // the fix.
     sentence_database_here,
     sentence_database_missing,
+    sentence_database_unsearchable,
     sentence_database_unreachable,
     sentence_backup_kept,
     sentence_backup_command,

@@ -16,18 +16,19 @@ const char own_link[] = "/proc/self/exe";
 
 shell_word_status read_own_program(char **path)
 {
-    // The link's size is not known ahead: the room doubles until the name
-    // fits, from 256 bytes up to past a MiB.
+    // The link's size is not known ahead: readlink fills the text's whole
+    // room, which grows as the growing text grows it (doubling, from 256
+    // bytes) until the name fits, up to past a MiB.
     growing_text name = {};
-    for (size_t room = 256;; room *= 2) {
-        if (reserve_text(&name, room - 1) != text_ok) {
+    for (size_t need = 255;; need = name.capacity) {
+        if (reserve_text(&name, need) != text_ok) {
             free_text(&name);
             return shell_word_no_memory;
         }
-        ssize_t n = readlink(own_link, name.data, room);
+        ssize_t n = readlink(own_link, name.data, name.capacity);
         if (n < 0)
             break;
-        if ((size_t)n < room) {
+        if ((size_t)n < name.capacity) {
             name.data[n] = 0;
             name.length = (size_t)n;
             // An unlinked file still runs, but its name opens nothing; a
@@ -38,7 +39,7 @@ shell_word_status read_own_program(char **path)
             *path = take_text(&name);
             return shell_word_ok;
         }
-        if (room > (size_t)1 << 20)
+        if (name.capacity > (size_t)1 << 20)
             break;
     }
     free_text(&name);

@@ -237,6 +237,8 @@ void print_database_location(const install_location *found, unsigned side_files)
             print_sentence(sentence_backup_unshown);
         else
             print_backup_commands(found, shown, side_files);
+    } else if (found->database_state == database_unsearchable) {
+        print_sentence(sentence_database_unsearchable, { outside_value(shown) });
     } else {
         print_sentence(sentence_database_missing, { outside_value(shown) });
     }

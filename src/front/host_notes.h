@@ -21,7 +21,8 @@ void print_location_notes(const install_location *found, const run_environment *
 // Prints where the database that *found names is on this host, for the
 // player's backup, and the command that backs it up with its `side_files`
 // (side_file_bits, update/side_files.h); or where it was looked for when
-// no file is there.
+// no file is there, or when this user may not look into a folder on the
+// way there.
 void print_database_location(const install_location *found, unsigned side_files);
 
 // After the player refused the folder in *found: prints how to have the

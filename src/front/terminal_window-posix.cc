@@ -12,7 +12,6 @@
 // program's folder and run it there; nothing is changed then.
 #include "front/terminal_window.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -28,9 +27,11 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/entries.h"
 #include "common/environment.h"
 #include "common/sentences.h"
 #include "common/shell_word.h"
+#include "common/text.h"
 #include "common/utf8.h"
 
 extern char **environ;
@@ -169,51 +170,81 @@ bool has_controlling_terminal(void)
     return true;
 }
 
-// Sets *target to what /proc's link `link` names; false when it cannot.
-bool read_link(const char *link, char *target, size_t size)
+// Sets *target to what /proc's link `link`, taken from folder `at` as
+// readlinkat takes it, names; false when it cannot.
+bool read_link(int at, const char *link, char *target, size_t size)
 {
-    ssize_t n = readlink(link, target, size - 1);
+    ssize_t n = readlinkat(at, link, target, size - 1);
     if (n < 0)
         return false;
     target[n] = 0;
     return true;
 }
 
+// A look for one pipe among the parent's descriptors: the pipe as /proc
+// names it ("pipe:[inode]"), whether it is looked for open for writing or
+// for reading, the parent's fdinfo folder, and whether it was found so.
+struct pipe_look {
+    const char *pipe;
+    bool writing;
+    int fdinfo;
+    bool held;
+};
+
+// Returns whether the descriptor that `info` (its fdinfo file) describes
+// is open for writing (`writing`) or for reading: fdinfo gives its open
+// flags in octal.
+bool is_open_for(FILE *info, bool writing)
+{
+    char line[128];
+    while (fgets(line, sizeof line, info)) {
+        unsigned long flags;
+        if (sscanf(line, "flags: %lo", &flags) != 1)
+            continue;
+        unsigned long mode = flags & O_ACCMODE;
+        if (mode == O_RDWR || mode == (unsigned long)(writing ? O_WRONLY : O_RDONLY))
+            return true;
+    }
+    return false;
+}
+
+// Looks at descriptor `name` of the parent's fd folder, `folder`: stops
+// the walk once it is the pipe of *context (a pipe_look), open as looked for.
+entries_step look_at_descriptor(int folder, const char *name, void *context)
+{
+    pipe_look *look = (pipe_look *)context;
+    char target[64];
+    if (!read_link(folder, name, target, sizeof target) || strcmp(target, look->pipe) != 0)
+        return entries_go_on;
+    int fd = openat(look->fdinfo, name, O_RDONLY | O_CLOEXEC);
+    FILE *info = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (!info) {
+        if (fd >= 0)
+            close(fd);
+        return entries_go_on;
+    }
+    look->held = is_open_for(info, look->writing);
+    fclose(info);
+    return look->held ? entries_stopped : entries_go_on;
+}
+
 // Returns whether the parent process holds the pipe that /proc names
 // `pipe` ("pipe:[inode]") open for writing (`writing`) or for reading.
 bool parent_holds_pipe(const char *pipe, bool writing)
 {
-    char folder[64];
-    snprintf(folder, sizeof folder, "/proc/%ld/fd", (long)getppid());
-    DIR *dir = opendir(folder);
-    if (!dir)
+    char folder[32];
+    snprintf(folder, sizeof folder, "/proc/%ld", (long)getppid());
+    int process = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (process < 0)
         return false;
-    bool held = false;
-    while (struct dirent *entry = readdir(dir)) {
-        char link[320], target[64];
-        snprintf(link, sizeof link, "%s/%s", folder, entry->d_name);
-        if (!read_link(link, target, sizeof target) || strcmp(target, pipe) != 0)
-            continue;
-        // fdinfo gives the descriptor's open flags in octal.
-        snprintf(link, sizeof link, "/proc/%ld/fdinfo/%s", (long)getppid(), entry->d_name);
-        FILE *info = fopen(link, "re");
-        if (!info)
-            continue;
-        char line[128];
-        while (fgets(line, sizeof line, info)) {
-            unsigned long flags;
-            if (sscanf(line, "flags: %lo", &flags) != 1)
-                continue;
-            unsigned long mode = flags & O_ACCMODE;
-            if (mode == O_RDWR || mode == (unsigned long)(writing ? O_WRONLY : O_RDONLY))
-                held = true;
-        }
-        fclose(info);
-        if (held)
-            break;
+    pipe_look look = { pipe, writing, openat(process, "fdinfo", O_PATH | O_DIRECTORY | O_CLOEXEC),
+                       false };
+    if (look.fdinfo >= 0) {
+        walk_folder_entries(process, "fd", look_at_descriptor, &look);
+        close(look.fdinfo);
     }
-    closedir(dir);
-    return held;
+    close(process);
+    return look.held;
 }
 
 // Returns whether standard input, a pipe, is the one that KIO's process
@@ -228,11 +259,12 @@ bool is_file_manager_pipe(void)
     if (poll(&ready, 1, 0) != 0)
         return false;
     char input[64], output[64];
-    if (!read_link("/proc/self/fd/0", input, sizeof input) || strncmp(input, "pipe:", 5) != 0)
+    if (!read_link(AT_FDCWD, "/proc/self/fd/0", input, sizeof input) ||
+        strncmp(input, "pipe:", 5) != 0)
         return false;
     if (getppid() == 1 || !parent_holds_pipe(input, true))
         return false;
-    return !read_link("/proc/self/fd/1", output, sizeof output) ||
+    return !read_link(AT_FDCWD, "/proc/self/fd/1", output, sizeof output) ||
            strncmp(output, "pipe:", 5) != 0 || !parent_holds_pipe(output, false);
 }
 
@@ -256,16 +288,31 @@ bool window_wanted(const run_environment *env)
            !has_controlling_terminal() && input_is_empty();
 }
 
-// Returns `a` followed by `b` in storage the caller frees.
+// Returns `a` followed by `b` in storage the caller frees; ends the
+// process when memory runs out.
 char *join(const char *a, const char *b)
 {
-    size_t la = strlen(a), lb = strlen(b);
-    char *out = (char *)malloc(la + lb + 1);
-    if (!out)
+    char *joined = join_texts(a, b);
+    if (!joined)
         fail_out_of_memory(sentence_no_window_memory);
-    memcpy(out, a, la);
-    memcpy(out + la, b, lb + 1);
-    return out;
+    return joined;
+}
+
+// Returns "`name`=`value`", an entry of an environment, as join does.
+char *join_entry(const char *name, const char *value)
+{
+    char *entry = join_around(name, '=', value);
+    if (!entry)
+        fail_out_of_memory(sentence_no_window_memory);
+    return entry;
+}
+
+// Appends the `length` bytes at `piece` to *out; ends the process when
+// memory runs out.
+void append_or_end(growing_text *out, const char *piece, size_t length)
+{
+    if (append_text_n(out, piece, length) != text_ok)
+        fail_out_of_memory(sentence_no_window_memory);
 }
 
 // Returns whether `path` is a regular file that this process may run.
@@ -284,24 +331,24 @@ char *find_in_path(const char *path, const char *name)
 {
     if (!path)
         return nullptr;
+    growing_text candidate = {};
     for (const char *p = path;;) {
-        const char *end = strchr(p, ':');
-        size_t length = end ? (size_t)(end - p) : strlen(p);
+        size_t length = strcspn(p, ":");
         if (length > 0 && p[0] == '/') {
-            char *candidate = (char *)malloc(length + strlen(name) + 2);
-            if (!candidate)
-                fail_out_of_memory(sentence_no_window_memory);
-            memcpy(candidate, p, length);
-            candidate[length] = '/';
-            strcpy(candidate + length + 1, name);
-            if (is_program(candidate))
-                return candidate;
-            free(candidate);
+            cut_text(&candidate, 0);
+            append_or_end(&candidate, p, length);
+            append_or_end(&candidate, "/", 1);
+            append_or_end(&candidate, name, strlen(name));
+            if (is_program(candidate.data))
+                return take_text(&candidate);
         }
-        if (!end)
-            return nullptr;
-        p = end + 1;
+        p += length;
+        if (!*p)
+            break;
+        p++;
     }
+    free_text(&candidate);
+    return nullptr;
 }
 
 // Returns the index of the `length` bytes `name` in terminal_programs, or
@@ -454,24 +501,23 @@ bool is_steam_overlay(const char *entry, size_t length)
 // storage the caller frees; null when none is left.
 char *clean_preload(const char *preload)
 {
-    char *out = join("LD_PRELOAD=", preload);
-    size_t at = strlen("LD_PRELOAD="), kept = at;
+    static const char start[] = "LD_PRELOAD=";
+    growing_text out = {};
+    append_or_end(&out, start, sizeof start - 1);
     for (const char *p = preload; *p;) {
         size_t length = strcspn(p, " :");
         if (length > 0 && !is_steam_overlay(p, length)) {
-            if (kept > at)
-                out[kept++] = ':';
-            memmove(out + kept, p, length);
-            kept += length;
+            if (out.length > sizeof start - 1)
+                append_or_end(&out, ":", 1);
+            append_or_end(&out, p, length);
         }
         p += length;
         if (*p)
             p++;
     }
-    out[kept] = 0;
-    if (kept > at)
-        return out;
-    free(out);
+    if (out.length > sizeof start - 1)
+        return take_text(&out);
+    free_text(&out);
     return nullptr;
 }
 
@@ -500,14 +546,12 @@ void make_environment(const run_environment *env, const char *mark, child_enviro
         if (!sets(environ[i], window_mark_name) && !sets(environ[i], "LD_LIBRARY_PATH") &&
             !sets(environ[i], "LD_PRELOAD"))
             out->entries[n++] = environ[i];
-    char *name = join(window_mark_name, "=");
-    out->entries[n++] = out->own[made++] = join(name, mark);
-    free(name);
+    out->entries[n++] = out->own[made++] = join_entry(window_mark_name, mark);
     const char *library_path = env->ld_library_path;
     if (env->steam_runtime && env->system_ld_library_path)
         library_path = *env->system_ld_library_path ? env->system_ld_library_path : nullptr;
     if (library_path)
-        out->entries[n++] = out->own[made++] = join("LD_LIBRARY_PATH=", library_path);
+        out->entries[n++] = out->own[made++] = join_entry("LD_LIBRARY_PATH", library_path);
     if (env->ld_preload) {
         char *preload = clean_preload(env->ld_preload);
         if (preload)

@@ -218,14 +218,17 @@ void keep_kept_backup(const char *real, install_location *found)
 }
 
 // Judges what the host holds at the database's path, the mapped `linked`
-// one and `shown` with the drive's link resolved, into *found.
+// one and `shown` with the drive's link resolved, into *found. A stat
+// refused with EACCES, not ENOENT, means that this user may not search a
+// folder on the way, where a file may well be.
 void judge_database(char *linked, char *shown, install_location *found)
 {
     found->database = linked;
     char real[PATH_MAX];
     struct stat st;
-    if (stat(linked, &st) != 0 || !S_ISREG(st.st_mode) || !realpath(linked, real)) {
-        found->database_state = database_missing;
+    int refused = stat(linked, &st) == 0 ? 0 : errno;
+    if (refused || !S_ISREG(st.st_mode) || !realpath(linked, real)) {
+        found->database_state = refused == EACCES ? database_unsearchable : database_missing;
         found->database_shown = shown;
         return;
     }

@@ -33,10 +33,11 @@ enum named_prefix_fault {
 
 // What the host holds at the database's path, as the locator judged it.
 enum database_presence {
-    database_not_judged,   // on Windows, where the path is the player's own
-    database_unreachable,  // Wine refuses to look the path up: there is no `database`
-    database_missing,      // no regular file: `database_shown` is where it was looked for
-    database_present,      // a regular file: `database_shown` is its real path
+    database_not_judged,    // on Windows, where the path is the player's own
+    database_unreachable,   // Wine refuses to look the path up: there is no `database`
+    database_missing,       // no regular file: `database_shown` is where it was looked for
+    database_unsearchable,  // likewise, but this user may not search a folder on the way
+    database_present,       // a regular file: `database_shown` is its real path
 };
 
 // Whether the locator found the install folder.

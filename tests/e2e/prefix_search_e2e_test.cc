@@ -431,6 +431,32 @@ TEST(PrefixSearchRun, NoCommandForAProgramWhosePathShowsEscaped)
     EXPECT_EQ(read_loot_names(database(chosen)), broken);
 }
 
+// The command names the program's own file however long its path: the
+// name is read into room that grows until it fits, past 256 bytes and past
+// several doublings of that.
+TEST(PrefixSearchRun, TheCommandNamesAProgramOfAnyPathLength)
+{
+    for (size_t length : { 100, 600, 3000 }) {
+        SCOPED_TRACE(length);
+        temp_dir bin;
+        std::string folder = real_path(bin.path), name = "/morvanthel-hotfix";
+        while (folder.size() + name.size() < length)
+            folder += "/" + std::string(std::min<size_t>(200, length - folder.size()), 'd');
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+        std::string program = folder + name;
+        ASSERT_TRUE(std::filesystem::copy_file(HOTFIX_BINARY, program));
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+
+        prefix_home h;
+        tool_run r = run_home("y\ny\n\n", program);
+        EXPECT_EQ(r.out, say.banner + say.not_found +
+                             "Looked in 0 Wine prefixes; if the game is in another one, run this "
+                             "with its folder in place of <prefix>:\n" +
+                             make_command_line(prefix_placeholder, program));
+        EXPECT_EQ(r.status, 255);
+    }
+}
+
 // Without HOME, or with one that is not an absolute path, which Wine
 // refuses, nothing is looked in: not ~/.wine, not a launcher's place, not
 // even when the value names the home from the current folder.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/db_holder.h"
+#include "support/dialogue_text.h"
 #include "support/loot_db.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -46,6 +47,8 @@ TEST(NoRights, ReadOnlyFolderOrFile)
     // What the user may do is set by the modes alone, so that the cases
     // mean the same whether the test runs as root (the tool then runs as
     // uid 65534 over root's files) or as that user over the user's own.
+    // The database line says where the file is, or, when the user may not
+    // search its folder, that the file may be there all the same.
     enum journal_kind { no_journal, hot_journal, empty_journal };
     const struct {
         const char *what;
@@ -53,7 +56,8 @@ TEST(NoRights, ReadOnlyFolderOrFile)
         journal_kind journal;
         mode_t journal_mode;
         const char *line;
-        bool rolled_back;  // the database ends as the journal's rollback leaves it
+        bool rolled_back;           // the database ends as the journal's rollback leaves it
+        bool unsearchable = false;  // the user may not search the folder
     } cases[] = {
         { "read-only folder", 0555, 0666, no_journal, 0, "Error 8 while stepping the statement.",
           false },
@@ -64,7 +68,9 @@ TEST(NoRights, ReadOnlyFolderOrFile)
         { "unreadable file", 0755, 0000, no_journal, 0, "Error 14 while opening the database.",
           false },
         { "folder not to be searched", 0666, 0666, no_journal, 0,
-          "Error 14 while opening the database.", false },
+          "Error 14 while opening the database.", false, true },
+        { "folder with no rights at all", 0000, 0666, no_journal, 0,
+          "Error 14 while opening the database.", false, true },
         // A killed writer's journal that the user may not write cannot be
         // rolled back.
         { "hot journal in a read-only folder", 0555, 0666, hot_journal, 0444,
@@ -99,6 +105,9 @@ TEST(NoRights, ReadOnlyFolderOrFile)
         std::string bytes = read_file(game.db), journal = read_file(game.db + "-journal");
         std::string rolled = c.rolled_back ? rolled_back_bytes(game.db) : bytes;
         ASSERT_NE(rolled, "");
+        std::string database_line =
+            c.unsearchable ? make_unsearchable_database_line(real_path(game.db))
+                           : "On this computer the database is " + real_path(game.db) + "\n";
         open_up(game.prefix.path, game.db_dir);
         ASSERT_EQ(chmod(game.db.c_str(), c.file), 0);
         ASSERT_EQ(chmod(game.db_dir.c_str(), c.folder), 0);
@@ -113,6 +122,7 @@ TEST(NoRights, ReadOnlyFolderOrFile)
             << "the program did not run as uid 65534 (status " << r.status << ")";
         ASSERT_NE(outcome(r), "") << "the program did not reach its questions:\n" << r.out << r.err;
         EXPECT_EQ(outcome(r), c.line) << r.out;
+        EXPECT_NE(r.out.find(database_line), std::string::npos) << r.out;
         EXPECT_EQ(r.status, 255);
 
         chmod(game.db_dir.c_str(), 0755);

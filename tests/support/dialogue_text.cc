@@ -102,6 +102,12 @@ std::string make_database_line(const std::string &database, bool present,
            make_backup_line(real_path(database), sides);
 }
 
+std::string make_unsearchable_database_line(const std::string &database)
+{
+    return "Looked for the database on this computer at " + database +
+           ", but this user may not look into a folder on the way there.\n";
+}
+
 const char side_wal_line[] = "static.db4-wal beside the database holds changes not yet in it: "
                              "back up both files, or start and quit the game first.";
 const char side_journal_line[] = "static.db4-journal beside the database holds a change cut "

@@ -40,6 +40,10 @@ std::string make_line(const dialogue_text &text, const std::string &message);
 std::string make_database_line(const std::string &database, bool present = true,
                                const std::vector<std::string> &sides = {});
 
+// Returns the Linux build's line for a database looked for at host path
+// `database` when this user may not look into a folder on the way there.
+std::string make_unsearchable_database_line(const std::string &database);
+
 // Returns the Linux build's two command lines for the database at `shown`
 // (its real path, which the terminal shows as it is) and its side files
 // `sides`: the backup to the set `shown` + `backup` and the undo from that

@@ -1,29 +1,32 @@
-// A folder listed through a descriptor opened from another folder, so
-// that a walk down a path lists each folder it reached without naming it
-// again from "/".
+// The one walk over a folder's entries, its visits' statuses carried in
+// the Wine layer's vocabulary.
 #include "wine/host/entries.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "common/entries.h"
 #include "wine/status.h"
+
+namespace {
+
+// A walk whose visit answers with a wine_status: the first that is not
+// wine_ok stops it and is kept.
+struct wine_walk {
+    entry_visit visit;
+    void *context;
+    wine_status rc;
+};
+
+entries_step visit_in_wine_status(int folder, const char *name, void *context)
+{
+    wine_walk *walk = (wine_walk *)context;
+    walk->rc = walk->visit(folder, name, walk->context);
+    return walk->rc == wine_ok ? entries_go_on : entries_stopped;
+}
+
+}  // namespace
 
 wine_status walk_entries(int at, const char *path, entry_visit visit, void *context)
 {
-    int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return wine_ok;
-    }
-    wine_status rc = wine_ok;
-    while (rc == wine_ok)
-        if (const struct dirent *e = readdir(dir))
-            rc = visit(dirfd(dir), e->d_name, context);
-        else
-            break;
-    closedir(dir);
-    return rc;
+    wine_walk walk = { visit, context, wine_ok };
+    walk_folder_entries(at, path, visit_in_wine_status, &walk);
+    return walk.rc;
 }

@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/grow.h"
+#include "common/text.h"
 #include "wine/launchers/launcher_tree.h"
 
 namespace {
@@ -22,10 +22,8 @@ struct ini_reading {
     const char *next, *end;       // the next line to give inih, the text's end
     const char *line, *line_end;  // the line last given, without its line end
     const char *buffer;           // where inih keeps its copy of it
-    char *section;                // the section open in the walk, null for none
-    size_t section_room;
-    char *key, *value;  // waiting to be passed on, when pending
-    size_t key_room, value_room, value_size;
+    growing_text section;         // the section open in the walk, none while data is null
+    growing_text key, value;      // waiting to be passed on, when pending
     bool pending, stopped, no_memory;
     tree_walk *w;
 };
@@ -52,15 +50,11 @@ char *give_line(char *str, int num, void *stream)
     return str;
 }
 
-// Copies the `n` bytes at `text` into *out, room *room. False when memory
-// runs out.
-bool copy_text(char **out, size_t *room, const char *text, size_t n)
+// Sets *out to the `n` bytes at `text`. False when memory runs out.
+bool set_text(growing_text *out, const char *text, size_t n)
 {
-    if (!grow_room((void **)out, room, 1, n + 1, 64, (size_t)-1))
-        return false;
-    memcpy(*out, text, n);
-    (*out)[n] = 0;
-    return true;
+    cut_text(out, 0);
+    return append_text_n(out, text, n) == text_ok;
 }
 
 // Passes the waiting key and value to the walk.
@@ -69,19 +63,19 @@ bool pass_pending(ini_reading *r)
     if (!r->pending)
         return true;
     r->pending = false;
-    return take_tree_scalar(r->w, r->key, strlen(r->key)) &&
-           take_tree_scalar(r->w, r->value, r->value_size);
+    return take_tree_scalar(r->w, r->key.data, r->key.length) &&
+           take_tree_scalar(r->w, r->value.data, r->value.length);
 }
 
 // Ends the open section and opens `section` ("" is the top mapping).
 bool enter_section(ini_reading *r, const char *section)
 {
-    const char *open = r->section ? r->section : "";
+    const char *open = r->section.data ? r->section.data : "";
     if (strcmp(open, section) == 0)
         return true;
-    if (r->section && !close_tree(r->w))
+    if (r->section.data && !close_tree(r->w))
         return false;
-    if (!copy_text(&r->section, &r->section_room, section, strlen(section))) {
+    if (!set_text(&r->section, section, strlen(section))) {
         r->no_memory = true;
         return false;
     }
@@ -104,27 +98,21 @@ int take_entry(void *user, const char *section, const char *name, const char *va
     while (stop > start && isspace((unsigned char)stop[-1]))
         stop--;
     size_t n = start < stop ? (size_t)(stop - start) : 0;
-    bool continued = r->pending && isspace((unsigned char)r->line[0]) && strcmp(r->key, name) == 0;
+    bool continued =
+        r->pending && isspace((unsigned char)r->line[0]) && strcmp(r->key.data, name) == 0;
     bool ok = true;
     if (continued) {
-        size_t size = r->value_size + 1 + n;
-        if (!grow_room((void **)&r->value, &r->value_room, 1, size + 1, 64, (size_t)-1)) {
+        if (append_char(&r->value, '\n') != text_ok ||
+            append_text_n(&r->value, start, n) != text_ok) {
             r->no_memory = true;
             ok = false;
-        } else {
-            r->value[r->value_size] = '\n';
-            memcpy(r->value + r->value_size + 1, start, n);
-            r->value[size] = 0;
-            r->value_size = size;
         }
     } else {
         ok = pass_pending(r) && enter_section(r, section);
-        if (ok && (!copy_text(&r->key, &r->key_room, name, strlen(name)) ||
-                   !copy_text(&r->value, &r->value_room, start, n))) {
+        if (ok && (!set_text(&r->key, name, strlen(name)) || !set_text(&r->value, start, n))) {
             r->no_memory = true;
             ok = false;
         }
-        r->value_size = n;
         r->pending = ok;
     }
     r->stopped = !ok;
@@ -142,9 +130,9 @@ wine_status parse_ini(const char *text, size_t size, tree_walk *w)
         if (!r.stopped)
             pass_pending(&r);
     }
-    free(r.section);
-    free(r.key);
-    free(r.value);
+    free_text(&r.section);
+    free_text(&r.key);
+    free_text(&r.value);
     return r.no_memory ? wine_no_memory : wine_ok;
 }
 
