@@ -280,12 +280,3 @@ const char *find_value_data(const reg_line *l, const unsigned short *want, size_
         p++;
     return p;
 }
-
-line_state follow_line(line_state st, const reg_line *l)
-{
-    if (st != line_more_hex && l->p < l->end && *l->p == '[')
-        return check_key_line(l->p, l->next) ? line_values : line_no_values;
-    if (st == line_no_values)
-        return line_no_values;
-    return continues_hex(l, st == line_more_hex) ? line_more_hex : line_values;
-}

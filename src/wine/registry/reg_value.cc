@@ -1,6 +1,7 @@
 // The data of registry values: quoted text, dword: and the hex lists of
 // every other type, decoded into a sink that makes UTF-8 only at the end,
-// as Wine hands text out.
+// as Wine hands text out; and what a line makes of the next, which hangs on
+// whether a value's hex list goes on.
 #include "wine/registry/reg_text.h"
 
 #include <string.h>
@@ -167,6 +168,15 @@ bool continues_hex(const reg_line *l, bool inside)
     if (!inside && (!(p = find_value_data(l, nullptr, 0)) || !(p = skip_hex_tag(p, l->end, &type))))
         return false;
     return read_hex_list(p, l->end, nullptr, false) == l->end - 1;
+}
+
+line_state follow_line(line_state st, const reg_line *l)
+{
+    if (st != line_more_hex && l->p < l->end && *l->p == '[')
+        return check_key_line(l->p, l->next) ? line_values : line_no_values;
+    if (st == line_no_values)
+        return line_no_values;
+    return continues_hex(l, st == line_more_hex) ? line_more_hex : line_values;
 }
 
 reg_sink make_reg_sink(unsigned char *out, size_t cap)
