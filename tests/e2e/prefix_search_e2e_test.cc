@@ -400,17 +400,24 @@ TEST(PrefixSearchRun, NotFoundSaysHowManyWereAskedAndDoesNotWait)
     }
 }
 
+// Copies the built program to `program`, making its folders, as a player
+// unpacks it wherever they like.
+void copy_program_to(const std::string &program)
+{
+    std::string folder = program.substr(0, program.rfind('/'));
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    ASSERT_TRUE(std::filesystem::copy_file(HOTFIX_BINARY, program));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+}
+
 // A program whose path the terminal shows escaped gives no command, after
 // a search in vain and after a refusal alike: pasted, the escaped path
 // would name another file.
 TEST(PrefixSearchRun, NoCommandForAProgramWhosePathShowsEscaped)
 {
     temp_dir bin;
-    std::string folder = bin.path + "/tools\x1b[2K";
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
-    std::string program = folder + "/morvanthel-hotfix";
-    ASSERT_TRUE(std::filesystem::copy_file(HOTFIX_BINARY, program));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    std::string program = bin.path + "/tools\x1b[2K/morvanthel-hotfix";
+    ASSERT_NO_FATAL_FAILURE(copy_program_to(program));
 
     prefix_home h;
     tool_run r = run_home("y\ny\n\n", program);
@@ -442,10 +449,8 @@ TEST(PrefixSearchRun, TheCommandNamesAProgramOfAnyPathLength)
         std::string folder = real_path(bin.path), name = "/morvanthel-hotfix";
         while (folder.size() + name.size() < length)
             folder += "/" + std::string(std::min<size_t>(200, length - folder.size()), 'd');
-        ASSERT_TRUE(std::filesystem::create_directories(folder));
         std::string program = folder + name;
-        ASSERT_TRUE(std::filesystem::copy_file(HOTFIX_BINARY, program));
-        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(copy_program_to(program));
 
         prefix_home h;
         tool_run r = run_home("y\ny\n\n", program);
