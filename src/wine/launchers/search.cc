@@ -1,8 +1,9 @@
 // Lists the prefixes that Wine and the game launchers keep below the home
 // folder: fixed places, and the places the launchers' own files name.
-// Steam's libraries are listed by steam.cc, Lutris's exe prefixes found
-// by lutris.cc, and the files of the launchers that launcher_places.h names
-// read by their readers; the search decides where to look and what it adds.
+// Steam's libraries are listed by steam.cc, the Heroic, Lutris and Bottles
+// files met in the places read by launcher_files.cc, and the files of the
+// launchers that launcher_places.h names read by their readers; the search
+// decides where to look and what it adds.
 // A folder counts as a prefix when it holds user.reg or system.reg. A
 // folder, Steam root or library list reached through several links is
 // looked into once, and what cannot be read is passed over without a word:
@@ -21,9 +22,9 @@
 #include "common/text.h"
 #include "wine/host/entries.h"
 #include "wine/host/file_ids.h"
+#include "wine/launchers/launcher_files.h"
 #include "wine/launchers/launcher_places.h"
 #include "wine/launchers/launchers.h"
-#include "wine/launchers/lutris.h"
 #include "wine/launchers/steam.h"
 #include "wine/host/paths.h"
 #include "wine/host/prefix.h"
@@ -65,7 +66,8 @@ enum place_kind {
 // the real folders in it, the folders whose entries were looked at (each
 // once for each kind however it is named), the listings of folders that
 // the launchers' files may still cost to match names regardless of case,
-// and the Steam libraries listed so far. The sets keep the cost of a look
+// the Steam libraries listed so far, and what the launchers' files that
+// the places hold hand their finds to. The sets keep the cost of a look
 // the same however many prefixes and folders there are.
 struct prefix_search {
     const run_environment *env;
@@ -76,6 +78,7 @@ struct prefix_search {
     file_id_set listed[place_kinds];
     int listings;
     steam_libraries steam;
+    file_look files;
 };
 
 struct place {
@@ -152,20 +155,6 @@ const place places[] = {
     { base_home, "GOG Games", place_entries_prefix },
 };
 
-// The keys of the launchers' files that name prefixes.
-// A Heroic game's settings are under its app name; games without a
-// winePrefix of their own run in the global one. New games get a prefix of
-// their own below the folder for new prefixes (defaultWinePrefixDir, before
-// that defaultWinePrefix), named after the game's title or app name.
-const char *const heroic_game_keys[] = { "*/winePrefix" };
-const char *const heroic_default_keys[] = { "defaultSettings/winePrefix",
-                                            "defaultSettings/defaultWinePrefixDir",
-                                            "defaultSettings/defaultWinePrefix" };
-// A Lutris game without a prefix runs in the one found above its exe.
-const char *const lutris_keys[] = { "game/prefix", "game/exe" };
-const char *const bottle_keys[] = { "Path" };
-const char *const bottles_settings_keys[] = { "custom_bottles_path" };
-
 // Adds the folder `name`, taken from folder `at` as fstatat takes it, to
 // the list as `path` when it is a prefix not listed yet. Returns wine_ok,
 // or wine_no_memory when memory runs out. Only a prefix's path is
@@ -213,111 +202,6 @@ wine_status add_inner_candidate(prefix_search *s, int at, const char *name, cons
     return rc;
 }
 
-// A path from a launcher's file with `~` for the home folder (paths.h).
-wine_status expand_path(const prefix_search *s, const char *path, char **out)
-{
-    return expand_absolute(path, s->home, out);
-}
-
-wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kind);
-wine_status add_exe_prefix(prefix_search *s, const char *exe);
-
-// Looks at the entries of `folder`/`name` as `kind` says.
-wine_status look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
-{
-    char *path = join_path(folder, name);
-    if (!path)
-        return wine_no_memory;
-    wine_status rc = look_at_entries(s, path, kind);
-    free(path);
-    return rc;
-}
-
-// Looks at the entries of the folder that a launcher's file names, as
-// `kind` says; a path that is not absolute names nothing.
-wine_status look_at_named_entries(prefix_search *s, const char *path, place_kind kind)
-{
-    char *expanded;
-    if (expand_path(s, path, &expanded) != wine_ok)
-        return wine_no_memory;
-    wine_status rc = expanded ? look_at_entries(s, expanded, kind) : wine_ok;
-    free(expanded);
-    return rc;
-}
-
-// Adds the prefix that a launcher's file names.
-wine_status take_prefix(const char *path, int, void *context)
-{
-    char *expanded;
-    wine_status rc = expand_path((prefix_search *)context, path, &expanded);
-    if (rc == wine_ok && expanded)
-        rc = add_candidate((prefix_search *)context, expanded);
-    free(expanded);
-    return rc;
-}
-
-// Adds the prefix that a launcher's file names and its pfx/ (Heroic runs
-// Proton without umu there).
-wine_status take_prefix_pfx(const char *path, int, void *context)
-{
-    wine_status rc = take_prefix(path, 0, context);
-    if (rc != wine_ok)
-        return rc;
-    char *pfx = join_path(path, "pfx");
-    if (!pfx)
-        return wine_no_memory;
-    rc = take_prefix(pfx, 0, context);
-    free(pfx);
-    return rc;
-}
-
-// Heroic's global prefix (key 0), or its folder for new games' prefixes:
-// each entry, and its pfx/.
-wine_status take_heroic_setting(const char *path, int key, void *context)
-{
-    if (key == 0)
-        return take_prefix_pfx(path, key, context);
-    return look_at_named_entries((prefix_search *)context, path, place_entries_pfx);
-}
-
-// What one Lutris game's file says: whether it names a prefix, and the
-// last exe it names (PyYAML keeps the last of a repeated key).
-struct lutris_game {
-    prefix_search *s;
-    bool prefixed;
-    char *exe;
-};
-
-wine_status take_lutris_value(const char *path, int key, void *context)
-{
-    lutris_game *g = (lutris_game *)context;
-    if (key == 0) {
-        g->prefixed = true;
-        return take_prefix(path, key, g->s);
-    }
-    free(g->exe);
-    g->exe = strdup(path);
-    return g->exe ? wine_ok : wine_no_memory;
-}
-
-// The prefix of one Lutris game: the one its file names, else the one
-// Lutris finds above its exe.
-wine_status read_lutris_game(prefix_search *s, const char *file)
-{
-    lutris_game g = { s, false, nullptr };
-    wine_status rc = read_yaml_file(file, lutris_keys, 2, take_lutris_value, &g);
-    if (rc == wine_ok && !g.prefixed && g.exe)
-        rc = add_exe_prefix(s, g.exe);
-    free(g.exe);
-    return rc;
-}
-
-// Bottles' own folder for bottles, when its settings name one.
-wine_status take_bottles_folder(const char *path, int, void *context)
-{
-    return look_at_named_entries((prefix_search *)context, path, place_bottles);
-}
-
 // Whether `name` ends in `suffix` and has more before it.
 bool has_suffix(const char *name, const char *suffix)
 {
@@ -346,16 +230,16 @@ wine_status look_at_entry(prefix_search *s, int at, const char *entry, const cha
         char *file = join_path(entry, "placeholder.yml");
         if (!file)
             return wine_no_memory;
-        rc = read_yaml_file(file, bottle_keys, 1, take_prefix, s);
+        rc = read_bottle_placeholder(&s->files, file);
         free(file);
         return rc;
     }
     case place_heroic_configs:
         if (!has_suffix(name, ".json"))
             return wine_ok;
-        return read_json_file(entry, heroic_game_keys, 1, take_prefix_pfx, s);
+        return read_heroic_game(&s->files, entry);
     case place_lutris_configs:
-        return has_suffix(name, ".yml") ? read_lutris_game(s, entry) : wine_ok;
+        return has_suffix(name, ".yml") ? read_lutris_game(&s->files, entry) : wine_ok;
     default:
         return wine_ok;
     }
@@ -399,20 +283,14 @@ wine_status look_at_entries(prefix_search *s, const char *folder, place_kind kin
     return rc;
 }
 
-// The prefix that Lutris finds above a game's `exe`; none when the exe's
-// path is not absolute (it is below a folder only Lutris's database names).
-wine_status add_exe_prefix(prefix_search *s, const char *exe)
+// Looks at the entries of `folder`/`name` as `kind` says.
+wine_status look_below(prefix_search *s, const char *folder, const char *name, place_kind kind)
 {
-    char *expanded, *prefix;
-    if (expand_path(s, exe, &expanded) != wine_ok)
+    char *path = join_path(folder, name);
+    if (!path)
         return wine_no_memory;
-    if (!expanded)
-        return wine_ok;
-    wine_status rc = find_exe_prefix(expanded, &s->listings, &prefix);
-    free(expanded);
-    if (rc == wine_ok && prefix)
-        rc = add_candidate(s, prefix);
-    free(prefix);
+    wine_status rc = look_at_entries(s, path, kind);
+    free(path);
     return rc;
 }
 
@@ -427,7 +305,8 @@ wine_status look_at_steam_root(prefix_search *s, const char *root)
     return rc;
 }
 
-// The two ways a reader of launcher_places.h adds what it finds.
+// The two ways a reader of launcher_places.h adds what it finds; the first
+// is launcher_files.h's too.
 wine_status add_read_prefix(void *search, const char *folder)
 {
     return add_candidate((prefix_search *)search, folder);
@@ -439,6 +318,17 @@ wine_status add_read_entries(void *search, const char *folder, const char *inner
                       : strcmp(inner, "pfx") == 0 ? place_entries_pfx
                                                   : place_entries_prefix;
     return look_at_entries((prefix_search *)search, folder, kind);
+}
+
+// The ways the readers of launcher_files.h add what they find.
+wine_status add_pfx_entries(void *search, const char *folder)
+{
+    return look_at_entries((prefix_search *)search, folder, place_entries_pfx);
+}
+
+wine_status add_bottles(void *search, const char *folder)
+{
+    return look_at_entries((prefix_search *)search, folder, place_bottles);
 }
 
 wine_status look_at_place(prefix_search *s, const place &p)
@@ -461,10 +351,10 @@ wine_status look_at_place(prefix_search *s, const place &p)
         rc = look_at_steam_root(s, path);
         break;
     case place_heroic_settings:
-        rc = read_json_file(path, heroic_default_keys, 3, take_heroic_setting, s);
+        rc = read_heroic_settings(&s->files, path);
         break;
     case place_bottles_settings:
-        rc = read_yaml_file(path, bottles_settings_keys, 1, take_bottles_folder, s);
+        rc = read_bottles_settings(&s->files, path);
         break;
     case place_read: {
         place_look look = { path, s->env, s, add_read_prefix, add_read_entries };
@@ -544,6 +434,7 @@ wine_status list_wine_prefixes(const run_environment *env, wine_prefix_list *lis
     s.listings = case_listing_limit;
     s.steam.home = home;
     s.steam.listings = &s.listings;
+    s.files = { home, &s.listings, &s, add_read_prefix, add_pfx_entries, add_bottles };
     wine_status rc = open_bases(&s);
     for (const place &p : places) {
         if (rc != wine_ok)
